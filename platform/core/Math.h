@@ -97,13 +97,15 @@ struct Color {
     }
 };
 
+// Trivial on purpose: pixel arrays of it are copied with memcpy and cleared
+// with memset. Value-initialise (Color32 {}) for zero.
 struct Color32 {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    uint8_t a = 0;
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    uint8_t a;
 
-    constexpr Color32() = default;
+    Color32() = default;
     constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
     // Clamp to 0..1, scale by 255 and truncate, as the game's colour rules require.
     constexpr Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
