@@ -1,0 +1,499 @@
+#include "platform/codec/Png.h"
+
+#include "platform/codec/Base64.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/graphics/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+const std::filesystem::path kPngData = std::filesystem::path(TEST_DATA_DIR) / "png";
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+std::string FileCaseName(const testing::TestParamInfo<std::string>& file)
+{
+    return file.param.substr(0, file.param.size() - 4);
+}
+
+std::vector<std::string> PngNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".png")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Gradients, noise and overlapping translucent blocks, so every filter type
+// and a wide spread of alpha values get used.
+Texture MakeVariedTexture(int width, int height, uint64_t seed)
+{
+    Texture texture(width, height);
+    Random random(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto r = static_cast<uint8_t>(x * 255 / width);
+            auto g = static_cast<uint8_t>(y * 255 / height);
+            auto b = static_cast<uint8_t>((x ^ y) & 0xff);
+            auto a = static_cast<uint8_t>(255 - (x + y) % 256);
+            texture.SetPixel(x, y, { r, g, b, a });
+        }
+    }
+    for (int block = 0; block < 40; ++block) {
+        int x0 = random.Range(0, width), y0 = random.Range(0, height);
+        int x1 = std::min(width, x0 + random.Range(1, width / 3 + 2));
+        int y1 = std::min(height, y0 + random.Range(1, height / 3 + 2));
+        bool noisy = block % 4 == 0;
+        Color32 fill(static_cast<uint8_t>(random.Range(0, 256)), static_cast<uint8_t>(random.Range(0, 256)),
+            static_cast<uint8_t>(random.Range(0, 256)), static_cast<uint8_t>(random.Range(0, 256)));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (noisy)
+                    fill = Color32(static_cast<uint8_t>(random.Range(0, 256)), fill.g,
+                        static_cast<uint8_t>(random.Range(0, 256)), static_cast<uint8_t>(random.Range(0, 256)));
+                texture.SetPixel(x, y, fill);
+            }
+        }
+    }
+    return texture;
+}
+
+void ExpectSamePixels(const Texture& actual, const Texture& expected)
+{
+    ASSERT_EQ(actual.Width(), expected.Width());
+    ASSERT_EQ(actual.Height(), expected.Height());
+    auto a = actual.Pixels();
+    auto e = expected.Pixels();
+    auto mismatch = std::mismatch(a.begin(), a.end(), e.begin());
+    if (mismatch.first != a.end()) {
+        auto index = static_cast<int>(mismatch.first - a.begin());
+        ADD_FAILURE() << "first differing pixel at (" << index % actual.Width() << ", " << index / actual.Width() << ")";
+    }
+}
+
+class PngTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Debug::SetEchoToStderr(false);
+        Debug::ClearLines();
+    }
+    void TearDown() override { Debug::SetEchoToStderr(true); }
+};
+
+TEST_F(PngTest, TwoByTwoWithAlphaRoundTripsExactly)
+{
+    Texture texture(2, 2);
+    texture.SetPixel(0, 0, { 255, 0, 0, 255 });
+    texture.SetPixel(1, 0, { 0, 255, 0, 128 });
+    texture.SetPixel(0, 1, { 0, 0, 255, 1 });
+    texture.SetPixel(1, 1, { 12, 34, 56, 0 });
+
+    auto bytes = EncodePng(texture);
+    ASSERT_TRUE(bytes.has_value());
+    auto decoded = DecodePng(*bytes);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->Format(), TextureFormat::RGBA32);
+    ExpectSamePixels(*decoded, texture);
+    EXPECT_TRUE(Debug::Lines().empty());
+}
+
+TEST_F(PngTest, PortraitPictureRoundTripsExactly)
+{
+    Texture texture = MakeVariedTexture(1080, 1920, 7);
+    auto bytes = EncodePng(texture);
+    ASSERT_TRUE(bytes.has_value());
+    auto decoded = DecodePng(*bytes);
+    ASSERT_NE(decoded, nullptr);
+    ExpectSamePixels(*decoded, texture);
+}
+
+TEST_F(PngTest, CompressionLevelsAndFiltersRoundTrip)
+{
+    const PngEncodeOptions options[] = {
+        { 0, PngFilter::None },
+        { 1, PngFilter::Sub },
+        { 9, PngFilter::Up },
+        { 6, PngFilter::Average },
+        { 6, PngFilter::Paeth },
+        { 3, PngFilter::All },
+    };
+    Texture texture = MakeVariedTexture(37, 23, 3);
+    for (const auto& option : options) {
+        SCOPED_TRACE("level " + std::to_string(option.compressionLevel) + ", filter " + std::to_string(option.filter));
+        auto bytes = EncodePng(texture, option);
+        ASSERT_TRUE(bytes.has_value());
+        auto decoded = DecodePng(*bytes);
+        ASSERT_NE(decoded, nullptr);
+        ExpectSamePixels(*decoded, texture);
+    }
+    EXPECT_TRUE(Debug::Lines().empty());
+}
+
+TEST_F(PngTest, BrokenOptionsFallBackToDefaultsWithALogLine)
+{
+    Texture texture = MakeVariedTexture(8, 8, 5);
+    const PngEncodeOptions options[] = { { -1, PngFilter::Sub }, { 10, PngFilter::Sub }, { 6, 0 }, { 6, 0x07 } };
+    for (const auto& option : options) {
+        SCOPED_TRACE("level " + std::to_string(option.compressionLevel) + ", filter " + std::to_string(option.filter));
+        Debug::ClearLines();
+        auto bytes = EncodePng(texture, option);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(Debug::Lines().size(), 1u);
+        auto decoded = DecodePng(*bytes);
+        ASSERT_NE(decoded, nullptr);
+        ExpectSamePixels(*decoded, texture);
+    }
+}
+
+TEST_F(PngTest, EmptyTextureIsNotEncoded)
+{
+    for (auto [width, height] : { std::pair { 0, 0 }, std::pair { 0, 4 }, std::pair { 4, 0 } }) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Debug::ClearLines();
+        EXPECT_FALSE(EncodePng(Texture(width, height)).has_value());
+        EXPECT_EQ(Debug::Lines().size(), 1u);
+    }
+}
+
+// ---- Bad input ----
+
+uint32_t Crc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+uint32_t GetBigEndian32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return (uint32_t { bytes[at] } << 24) | (uint32_t { bytes[at + 1] } << 16) | (uint32_t { bytes[at + 2] } << 8)
+        | bytes[at + 3];
+}
+
+// Offset of the named chunk's length field.
+size_t FindChunk(const std::vector<uint8_t>& png, const char* type)
+{
+    size_t at = 8;
+    while (at + 8 <= png.size()) {
+        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4)))
+            return at;
+        at += 12 + GetBigEndian32(png, at);
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return 0;
+}
+
+void FixCrc(std::vector<uint8_t>& png, size_t chunk)
+{
+    uint32_t length = GetBigEndian32(png, chunk);
+    PutBigEndian32(png, chunk + 8 + length, Crc32(png.data() + chunk + 4, length + 4));
+}
+
+std::vector<uint8_t> WithSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    PutBigEndian32(png, 16, width);
+    PutBigEndian32(png, 20, height);
+    FixCrc(png, 8);
+    return png;
+}
+
+std::vector<uint8_t> TruncatedTo(std::vector<uint8_t> png, size_t size)
+{
+    png.resize(size);
+    return png;
+}
+
+// A picture is stored as Base64 text of PNG bytes; anything wrong on the way
+// must come out as no picture.
+std::unique_ptr<Texture> ReadStoredPicture(std::string_view text)
+{
+    auto bytes = Base64Decode(text);
+    if (!bytes)
+        return nullptr;
+    return DecodePng(*bytes);
+}
+
+struct BadPicture {
+    std::string name;
+    std::string text;
+    std::string reasonMentions;
+};
+
+void PrintTo(const BadPicture& bad, std::ostream* out) { *out << bad.name; }
+
+std::vector<BadPicture> MakeBadPictures()
+{
+    auto encoded = EncodePng(MakeVariedTexture(24, 24, 11));
+    if (!encoded)
+        return {};
+    const std::vector<uint8_t>& png = *encoded;
+    size_t idat = FindChunk(png, "IDAT");
+    size_t iend = FindChunk(png, "IEND");
+
+    // A changed data byte would trip zlib first; a changed checksum only the CRC check.
+    std::vector<uint8_t> badCrc = png;
+    badCrc[idat + 8 + GetBigEndian32(png, idat)] ^= 0x5a;
+
+    // The first deflate block header becomes the reserved block type 3; the
+    // chunk CRC is recomputed so only zlib can notice.
+    std::vector<uint8_t> badZlib = png;
+    badZlib[idat + 8 + 2] = 0x07;
+    FixCrc(badZlib, idat);
+
+    const std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00";
+    std::vector<BadPicture> cases = {
+        { "not Base64", "this is not a picture!", "Base64" },
+        { "Base64 of a GIF", Base64Encode(std::vector<uint8_t>(gif.begin(), gif.end())), "signature" },
+        { "Base64 of nothing", "", "no data" },
+        { "cut inside the signature", Base64Encode(TruncatedTo(png, 5)), "truncated" },
+        { "cut inside the header", Base64Encode(TruncatedTo(png, 20)), "truncated" },
+        { "cut after the header", Base64Encode(TruncatedTo(png, idat)), "truncated" },
+        { "cut inside the image data", Base64Encode(TruncatedTo(png, idat + 8 + GetBigEndian32(png, idat) / 2)),
+            "truncated" },
+        { "cut before IEND", Base64Encode(TruncatedTo(png, iend)), "truncated" },
+        { "cut inside IEND", Base64Encode(TruncatedTo(png, png.size() - 1)), "truncated" },
+        { "16385 x 16", Base64Encode(WithSize(png, 16385, 16)), "16385 x 16" },
+        { "16 x 16385", Base64Encode(WithSize(png, 16, 16385)), "16 x 16385" },
+        { "0 x 5", Base64Encode(WithSize(png, 0, 5)), "0 x 5" },
+        { "full size header over little data", Base64Encode(WithSize(png, 16384, 16384)), "cannot hold" },
+        { "bad CRC", Base64Encode(badCrc), "CRC" },
+        { "bad zlib data", Base64Encode(badZlib), "libpng error" },
+    };
+    return cases;
+}
+
+class PngBadInputTest : public PngTest, public ::testing::WithParamInterface<BadPicture> { };
+
+TEST_P(PngBadInputTest, ReadsAsNoPictureWithOneLogLine)
+{
+    EXPECT_EQ(ReadStoredPicture(GetParam().text), nullptr);
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_NE(Debug::Lines()[0].find(GetParam().reasonMentions), std::string::npos) << Debug::Lines()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngBadInputTest, ::testing::ValuesIn(MakeBadPictures()),
+    [](const testing::TestParamInfo<BadPicture>& bad) {
+        std::string name = bad.param.name;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST_F(PngTest, SizeChecksKeepTheValidExtremes)
+{
+    // The header checks must not refuse the largest side we allow.
+    Texture wide(kMaxPngDimension, 1);
+    wide.SetPixel(kMaxPngDimension - 1, 0, { 1, 2, 3, 4 });
+    auto bytes = EncodePng(wide);
+    ASSERT_TRUE(bytes.has_value());
+    auto decoded = DecodePng(*bytes);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->Width(), kMaxPngDimension);
+    EXPECT_EQ(decoded->GetPixel(kMaxPngDimension - 1, 0), Color32(1, 2, 3, 4));
+    EXPECT_FALSE(EncodePng(Texture(kMaxPngDimension + 1, 1)).has_value());
+}
+
+// ---- The reference suite ----
+
+class PngSuiteTest : public PngTest, public ::testing::WithParamInterface<std::string> { };
+
+TEST_P(PngSuiteTest, DecodesToRgbaOfItsSize)
+{
+    auto texture = LoadPngFile((kPngData / "suite" / GetParam()).string());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width(), 32);
+    EXPECT_EQ(texture->Height(), 32);
+    EXPECT_EQ(texture->Format(), TextureFormat::RGBA32);
+    EXPECT_TRUE(Debug::Lines().empty());
+
+    // An interlaced file ("i" + name) holds the same pixels as its sibling.
+    if (GetParam().front() == 'i') {
+        auto plain = LoadPngFile((kPngData / "suite" / GetParam().substr(1)).string());
+        ASSERT_NE(plain, nullptr);
+        ExpectSamePixels(*texture, *plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngSuiteTest, ::testing::ValuesIn(PngNamesIn(kPngData / "suite")),
+    FileCaseName);
+
+struct PixelCheck {
+    int x;
+    int y; // texture row, 0 at the bottom
+    Color32 color;
+};
+
+struct SuitePixels {
+    const char* file;
+    PixelCheck checks[4];
+};
+
+// Reference values from an independent decoder, read at PNG pixels (0, 0),
+// (31, 31), (13, 7) and (5, 26); 16-bit samples rounded to 8 bits and
+// tRNS colours made transparent.
+const SuitePixels kSuitePixels[] = {
+    { "basn0g01.png", { { 0, 31, { 255, 255, 255, 255 } }, { 31, 0, { 0, 0, 0, 255 } }, { 13, 24, { 0, 0, 0, 255 } }, { 5, 5, { 0, 0, 0, 255 } } } },
+    { "basn0g02.png", { { 0, 31, { 0, 0, 0, 255 } }, { 31, 0, { 170, 170, 170, 255 } }, { 13, 24, { 0, 0, 0, 255 } }, { 5, 5, { 255, 255, 255, 255 } } } },
+    { "basn0g04.png", { { 0, 31, { 0, 0, 0, 255 } }, { 31, 0, { 238, 238, 238, 255 } }, { 13, 24, { 68, 68, 68, 255 } }, { 5, 5, { 119, 119, 119, 255 } } } },
+    { "basn0g08.png", { { 0, 31, { 0, 0, 0, 255 } }, { 31, 0, { 3, 3, 3, 255 } }, { 13, 24, { 237, 237, 237, 255 } }, { 5, 5, { 183, 183, 183, 255 } } } },
+    { "basn0g16.png", { { 0, 31, { 0, 0, 0, 255 } }, { 31, 0, { 1, 1, 1, 255 } }, { 13, 24, { 130, 130, 130, 255 } }, { 5, 5, { 97, 97, 97, 255 } } } },
+    { "basn2c08.png", { { 0, 31, { 255, 255, 255, 255 } }, { 31, 0, { 0, 0, 0, 255 } }, { 13, 24, { 255, 255, 18, 255 } }, { 5, 5, { 186, 186, 186, 255 } } } },
+    { "basn2c16.png", { { 0, 31, { 255, 255, 0, 255 } }, { 31, 0, { 0, 0, 255, 255 } }, { 13, 24, { 148, 197, 0, 255 } }, { 5, 5, { 214, 41, 0, 255 } } } },
+    { "basn3p01.png", { { 0, 31, { 238, 255, 34, 255 } }, { 31, 0, { 238, 255, 34, 255 } }, { 13, 24, { 238, 255, 34, 255 } }, { 5, 5, { 34, 102, 255, 255 } } } },
+    { "basn3p02.png", { { 0, 31, { 0, 0, 255, 255 } }, { 31, 0, { 0, 0, 255, 255 } }, { 13, 24, { 255, 255, 0, 255 } }, { 5, 5, { 0, 255, 0, 255 } } } },
+    { "basn3p04.png", { { 0, 31, { 255, 0, 0, 255 } }, { 31, 0, { 255, 0, 187, 255 } }, { 13, 24, { 119, 255, 0, 255 } }, { 5, 5, { 0, 255, 153, 255 } } } },
+    { "basn3p08.png", { { 0, 31, { 1, 0, 0, 255 } }, { 31, 0, { 255, 254, 255, 255 } }, { 13, 24, { 58, 119, 0, 255 } }, { 5, 5, { 255, 212, 170, 255 } } } },
+    { "basn4a08.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 0, 0, 0, 255 } }, { 13, 24, { 197, 197, 197, 106 } }, { 5, 5, { 41, 41, 41, 41 } } } },
+    { "basn4a16.png", { { 0, 31, { 0, 0, 0, 0 } }, { 31, 0, { 0, 0, 0, 0 } }, { 13, 24, { 180, 180, 180, 115 } }, { 5, 5, { 0, 0, 0, 82 } } } },
+    { "basn6a08.png", { { 0, 31, { 255, 0, 8, 0 } }, { 31, 0, { 0, 32, 255, 255 } }, { 13, 24, { 255, 223, 7, 106 } }, { 5, 5, { 1, 192, 255, 41 } } } },
+    { "basn6a16.png", { { 0, 31, { 255, 255, 0, 0 } }, { 31, 0, { 0, 0, 255, 0 } }, { 13, 24, { 165, 255, 0, 115 } }, { 5, 5, { 255, 0, 0, 82 } } } },
+    { "ftbbn0g04.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 255, 255, 255, 0 } }, { 13, 24, { 102, 102, 102, 255 } }, { 5, 5, { 255, 255, 255, 0 } } } },
+    { "ftbbn3p08.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 255, 255, 255, 0 } }, { 13, 24, { 143, 79, 79, 255 } }, { 5, 5, { 255, 255, 255, 0 } } } },
+    { "ftbwn0g16.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 255, 255, 255, 0 } }, { 13, 24, { 100, 100, 100, 255 } }, { 5, 5, { 255, 255, 255, 0 } } } },
+    { "ftbrn2c08.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 255, 255, 255, 0 } }, { 13, 24, { 146, 80, 80, 255 } }, { 5, 5, { 255, 255, 255, 0 } } } },
+    { "ftbbn2c16.png", { { 0, 31, { 255, 255, 255, 0 } }, { 31, 0, { 255, 255, 255, 0 } }, { 13, 24, { 146, 80, 80, 255 } }, { 5, 5, { 255, 255, 255, 0 } } } },
+    { "ftp0n3p08.png", { { 0, 31, { 127, 127, 127, 255 } }, { 31, 0, { 127, 127, 127, 255 } }, { 13, 24, { 143, 79, 79, 255 } }, { 5, 5, { 127, 127, 127, 255 } } } },
+};
+
+testing::AssertionResult SameColor(Color32 actual, Color32 expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "got (" << int { actual.r } << ", " << int { actual.g } << ", "
+                                       << int { actual.b } << ", " << int { actual.a } << "), expected ("
+                                       << int { expected.r } << ", " << int { expected.g } << ", " << int { expected.b }
+                                       << ", " << int { expected.a } << ")";
+}
+
+TEST_F(PngTest, SuitePixelsMatchTheReference)
+{
+    for (const auto& image : kSuitePixels) {
+        SCOPED_TRACE(image.file);
+        auto texture = LoadPngFile((kPngData / "suite" / image.file).string());
+        ASSERT_NE(texture, nullptr);
+        for (const auto& check : image.checks)
+            EXPECT_TRUE(SameColor(texture->GetPixel(check.x, check.y), check.color)) << "at " << check.x << ", " << check.y;
+    }
+}
+
+// ---- Files that once broke decoders ----
+
+class PngCrasherTest : public PngTest, public ::testing::WithParamInterface<std::string> { };
+
+TEST_P(PngCrasherTest, ReturnsWithoutCrashing)
+{
+    auto bytes = ReadFile(kPngData / "crashers" / GetParam());
+    ASSERT_FALSE(bytes.empty());
+    auto texture = DecodePng(bytes);
+    if (texture) {
+        EXPECT_GT(texture->Width(), 0);
+        EXPECT_LE(texture->Width(), kMaxPngDimension);
+        EXPECT_TRUE(Debug::Lines().empty());
+    } else {
+        EXPECT_EQ(Debug::Lines().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngCrasherTest, ::testing::ValuesIn(PngNamesIn(kPngData / "crashers")),
+    FileCaseName);
+
+TEST_F(PngTest, CorruptCrashersAreRefused)
+{
+    for (const char* name :
+        { "badcrc.png", "badadler.png", "bad_iCCP.png", "huge_IDAT.png", "huge_iCCP_chunk.png", "huge_zTXt_chunk.png" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DecodePng(ReadFile(kPngData / "crashers" / name)), nullptr);
+    }
+}
+
+// ---- Files ----
+
+class PngFileTest : public PngTest {
+protected:
+    void SetUp() override
+    {
+        PngTest::SetUp();
+        m_folder = std::filesystem::temp_directory_path()
+            / ("colour-meadow-png-" + std::to_string(std::random_device {}()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_folder);
+        PngTest::TearDown();
+    }
+    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(PngFileTest, SavedFileLoadsBackAndReplacesTheOldOne)
+{
+    Texture first = MakeVariedTexture(16, 9, 1);
+    Texture second = MakeVariedTexture(5, 12, 2);
+    ASSERT_TRUE(SavePngFile(PathOf("picture.png"), first));
+    ASSERT_TRUE(SavePngFile(PathOf("picture.png"), second));
+    auto loaded = LoadPngFile(PathOf("picture.png"));
+    ASSERT_NE(loaded, nullptr);
+    ExpectSamePixels(*loaded, second);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("picture.png.tmp")));
+    EXPECT_TRUE(Debug::Lines().empty());
+}
+
+TEST_F(PngFileTest, FileProblemsAreLoggedWithThePath)
+{
+    {
+        std::ofstream(PathOf("notes.png")) << "not a picture";
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        bool save;
+    };
+    const Case cases[] = {
+        { "missing file", PathOf("missing.png"), false },
+        { "not a PNG", PathOf("notes.png"), false },
+        { "folder as file", m_folder.string(), false },
+        { "save into a missing folder", PathOf("no-such-folder/picture.png"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Debug::ClearLines();
+        if (c.save)
+            EXPECT_FALSE(SavePngFile(c.path, MakeVariedTexture(2, 2, 1)));
+        else
+            EXPECT_EQ(LoadPngFile(c.path), nullptr);
+        ASSERT_EQ(Debug::Lines().size(), 1u);
+        EXPECT_NE(Debug::Lines()[0].find(c.path), std::string::npos) << Debug::Lines()[0];
+    }
+}
+
+}
