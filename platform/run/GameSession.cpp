@@ -1,0 +1,48 @@
+#include "platform/run/GameSession.h"
+
+#include "platform/core/Log.h"
+#include "platform/graphics/Raster.h"
+#include "platform/services/Services.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/UiRenderer.h"
+
+GameSession::GameSession(int width, int height, std::optional<double> fixedStep, const std::function<void(Engine&)>& buildScene)
+    : m_frame(width, height)
+    , m_engine(std::make_unique<Engine>())
+{
+    m_engine->SetFixedStep(fixedStep);
+    m_engine->uiInputHook = [] {
+        if (EventSystem* es = EventSystem::current())
+            es->Process();
+    };
+    m_engine->renderHook = [this] {
+        ClearTexture(m_frame, Color32 {255, 255, 255, 255});
+        RenderCanvases(m_frame);
+    };
+    buildScene(*m_engine);
+    m_engine->Start();
+}
+
+GameSession::~GameSession()
+{
+    m_engine->Shutdown();
+    m_engine.reset();
+    if (PreferenceStore* prefs = Services().prefs; prefs && !prefs->Flush())
+        Debug::Log("Settings could not be saved when the game stopped");
+}
+
+void GameSession::RunFrame()
+{
+    m_engine->RunFrame();
+    ++m_frames;
+    PreferenceStore* prefs = Services().prefs;
+    if (prefs && prefs->HasUnflushedChanges() && !prefs->Flush())
+        Debug::Log("Settings could not be saved this frame; retrying next frame");
+}
+
+void GameSession::RunFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunFrame();
+}

@@ -1,0 +1,177 @@
+#include "platform/run/ScriptRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Records every call as "FRAME what", so a test reads the whole run at once.
+class FakeHost : public ScriptHost {
+public:
+    void PointerDown(Vector2 p) override { Record("down " + Format(p)); }
+    void PointerMove(Vector2 p) override
+    {
+        Record("move " + Format(p));
+        LastMove = p;
+    }
+    void PointerUp() override { Record("up"); }
+    std::optional<Vector2> FindTapTarget(const std::string& name) override
+    {
+        Record("find " + name);
+        auto it = Targets.find(name);
+        return it == Targets.end() ? std::nullopt : std::optional<Vector2>(it->second);
+    }
+    void SetPaused(bool paused) override { Record(paused ? "pause" : "resume"); }
+    void RequestScreenshot(const std::string& path) override { Record("screenshot " + path); }
+    void RequestDump(const std::string& path) override { Record("dump " + path); }
+    int WindowHeight() const override { return 1000; }
+    double FrameStep() const override { return 1.0 / 60.0; }
+
+    int Frame = 0;
+    std::vector<std::string> Calls;
+    std::map<std::string, Vector2> Targets;
+    Vector2 LastMove;
+
+private:
+    static std::string Format(Vector2 p)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g,%g", static_cast<double>(p.x), static_cast<double>(p.y));
+        return text;
+    }
+    void Record(const std::string& what) { Calls.push_back(std::to_string(Frame) + " " + what); }
+};
+
+class ScriptRunnerTest : public testing::Test {
+protected:
+    // Plays the script until it finishes; returns the frame whose BeginFrame
+    // found it finished.
+    int Play(const char* text, int maxFrames = 1000)
+    {
+        auto parsed = ParseScript(text);
+        EXPECT_TRUE(std::holds_alternative<Script>(parsed));
+        if (!std::holds_alternative<Script>(parsed))
+            return 0;
+        m_runner.emplace(std::get<Script>(std::move(parsed)));
+        for (m_host.Frame = 1; m_host.Frame <= maxFrames; ++m_host.Frame) {
+            m_runner->BeginFrame(m_host);
+            if (m_runner->IsFinished())
+                return m_host.Frame;
+        }
+        return -1;
+    }
+
+    FakeHost m_host;
+    std::optional<ScriptRunner> m_runner;
+};
+
+TEST_F(ScriptRunnerTest, PointerCommandsTakeAFrameEachInEngineCoordinates)
+{
+    int finishedAt = Play("down 10 20\nmove 30.5 999\nup\ntap 0 1000\n");
+    std::vector<std::string> expected {"1 down 10,980", "2 move 30.5,1", "3 up", "4 down 0,0", "5 up"};
+    EXPECT_EQ(m_host.Calls, expected);
+    EXPECT_EQ(finishedAt, 6);
+}
+
+TEST_F(ScriptRunnerTest, DragMovesEvenlyAndEndsExactlyAtTheEndPoint)
+{
+    Play("drag 0 0 40 80 4");
+    std::vector<std::string> expected {"1 down 0,1000", "2 move 10,980", "3 move 20,960", "4 move 30,940", "5 move 40,920", "6 up"};
+    EXPECT_EQ(m_host.Calls, expected);
+
+    m_host.Calls.clear();
+    Play("drag 5 5 6 6 1");
+    expected = {"1 down 5,995", "2 move 6,994", "3 up"};
+    EXPECT_EQ(m_host.Calls, expected);
+
+    // Steps that do not divide the distance evenly still land on the point,
+    // where from + (to - from) * 1 would miss it by a rounding step.
+    Play("drag 0.3 0.7 1.85 1.85 3");
+    EXPECT_EQ(m_host.LastMove, (Vector2 {1.85f, 1000.0f - 1.85f}));
+}
+
+TEST_F(ScriptRunnerTest, WaitsLastWholeFramesOfTheStep)
+{
+    struct Case {
+        const char* Script;
+        int DownFrame; // the frame of the tap after the wait
+    };
+    const Case cases[] = {
+        {"wait 0.5\ntap 1 1", 31},
+        {"wait 1\ntap 1 1", 61},
+        {"wait 4.15\ntap 1 1", 250}, // 4.15 s over 1/60 s comes out a hair above 249
+        {"wait 0.01\ntap 1 1", 2},
+        {"wait 0.02\ntap 1 1", 3},
+        {"wait 0\ntap 1 1", 1},
+        {"frames 5\ntap 1 1", 6},
+        {"frames 0\ntap 1 1", 1},
+        {"tap 1 1\nwait 0.05\ntap 1 1", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        m_host.Calls.clear();
+        Play(c.Script);
+        ASSERT_FALSE(m_host.Calls.empty());
+        EXPECT_EQ(m_host.Calls[m_host.Calls.size() - 2], std::to_string(c.DownFrame) + " down 1,999");
+    }
+}
+
+TEST_F(ScriptRunnerTest, TapObjectLooksUpItsTargetWhenItRuns)
+{
+    m_host.Targets["Image 3"] = {100, 200};
+    int finishedAt = Play("frames 2\ntap-object Image 3\n");
+    std::vector<std::string> expected {"3 find Image 3", "3 down 100,200", "4 up"};
+    EXPECT_EQ(m_host.Calls, expected);
+    EXPECT_EQ(finishedAt, 5);
+    EXPECT_FALSE(m_runner->Failure());
+}
+
+TEST_F(ScriptRunnerTest, MissingTapTargetFailsAndStopsAtOnce)
+{
+    int finishedAt = Play("tap 1 1\ntap-object Painter.BucketButton\ntap 2 2\n");
+    std::vector<std::string> expected {"1 down 1,999", "2 up", "3 find Painter.BucketButton"};
+    EXPECT_EQ(m_host.Calls, expected);
+    EXPECT_EQ(finishedAt, 3);
+    EXPECT_EQ(m_runner->Failure(), "line 2: no active object or control named 'Painter.BucketButton'");
+}
+
+TEST_F(ScriptRunnerTest, InstantCommandsShareTheFrameOfWhatFollows)
+{
+    int finishedAt = Play("pause\nscreenshot a.png\ndump d.json\nresume\ntap 5 5\nscreenshot b.png\n");
+    std::vector<std::string> expected {
+        "1 pause", "1 screenshot a.png", "1 dump d.json", "1 resume", "1 down 5,995", "2 up", "3 screenshot b.png"};
+    EXPECT_EQ(m_host.Calls, expected);
+    // The trailing screenshot's frame is drawn before the script counts as done.
+    EXPECT_EQ(finishedAt, 4);
+}
+
+TEST_F(ScriptRunnerTest, QuitStopsTheScriptAfterItsFrame)
+{
+    auto parsed = ParseScript("tap 1 1\nscreenshot last.png\nquit\ntap 2 2\n");
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed));
+    ScriptRunner runner(std::get<Script>(std::move(parsed)));
+    for (m_host.Frame = 1; m_host.Frame <= 2; ++m_host.Frame)
+        runner.BeginFrame(m_host);
+    EXPECT_FALSE(runner.QuitRequested());
+
+    runner.BeginFrame(m_host);
+    EXPECT_TRUE(runner.QuitRequested());
+    EXPECT_FALSE(runner.IsFinished());
+    ++m_host.Frame;
+    runner.BeginFrame(m_host);
+    EXPECT_TRUE(runner.IsFinished());
+    std::vector<std::string> expected {"1 down 1,999", "2 up", "3 screenshot last.png"};
+    EXPECT_EQ(m_host.Calls, expected);
+}
+
+TEST_F(ScriptRunnerTest, EmptyScriptFinishesOnTheFirstFrame)
+{
+    EXPECT_EQ(Play("# nothing\n"), 1);
+    EXPECT_TRUE(m_host.Calls.empty());
+    EXPECT_FALSE(m_runner->QuitRequested());
+}
+
+}
