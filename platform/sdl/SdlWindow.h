@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class InputState;
+class Texture;
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+// The desktop window: shows the framebuffer and turns mouse and touch into
+// the primary pointer (SDL reports the first touch as the mouse).
+class SdlWindow {
+public:
+    [[nodiscard]] static std::unique_ptr<SdlWindow> Open(const std::string& title, int width, int height);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    struct FrameEvents {
+        bool quit = false;
+        std::optional<bool> paused; // set when the window was hidden or shown again
+    };
+    // Drains the event queue into `input` (pointer positions in framebuffer
+    // pixels, origin bottom-left).
+    FrameEvents Pump(InputState& input);
+    void Present(const Texture& framebuffer);
+    float Dpi() const { return m_dpi; }
+    // The X11 window id, for tools that drive the window.
+    unsigned long NativeId() const;
+
+private:
+    SdlWindow() = default;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    float m_dpi = 96;
+    bool m_pointerDown = false;
+};

@@ -1,0 +1,22 @@
+#include "platform/ui/UiRenderer.h"
+
+#include "platform/graphics/MipCache.h"
+#include "platform/graphics/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiWalk.h"
+
+void RenderCanvases(Texture& target)
+{
+    IntRect screen = IntRect::Of(target);
+    for (Canvas* canvas : ActiveCanvases()) {
+        canvas->FitToScreen(target.Width(), target.Height());
+        WalkCanvas(*canvas, screen, [&](const Graphic& g, const UiWalkState& state) {
+            if (state.alpha <= 0 || state.clip.IsEmpty())
+                return;
+            UiDrawContext ctx {target, state.clip, state.alpha};
+            g.Draw(ctx);
+        });
+    }
+    MipCache::Shared().Trim();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class Texture;
+
+// Draws every active canvas of the current scene over `target`, back to
+// front. Rectangles are fitted to the target's size first.
+void RenderCanvases(Texture& target);
