@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/tween/Tween.h"
+
+#include <string>
+#include <vector>
+
+class Button;
+class Toggle;
+class Image;
+class EventSystem;
+class SetDisablePanel;
+
+// The application controller: holds the screens, panels and buttons of the
+// shell, runs the start-up sequence, moves the player between the five
+// screens (home, gallery, colouring, glow, fireworks) and keeps the gallery
+// selection.
+class GameManager : public ComponentOf<GameManager> {
+public:
+    const char* TypeName() const override { return "GameManager"; }
+
+    // 32-bit integer enumerations; scoped, since EventMode and GamePlay both
+    // have a Null.
+    enum class Game : int32_t { glow = 0, home = 1, fireworks = 2 };
+    enum class EventMode : int32_t {
+        GoTo_GroupImage = 0,
+        BackFrom_GroupImage = 1,
+        GoTo_Paint = 2,
+        BackFrom_Paint = 3,
+        GoTo_Glow = 4,
+        BackFrom_Glow = 5,
+        Null = 6,
+    };
+    enum class GamePlay : int32_t { Glow = 0, FireWorks = 1, Painter = 2, GroupImage = 3, Null = 4 };
+
+    static GameManager* instance;
+
+    Game game = Game::home;
+    Image* SelectedImage = nullptr;
+    int32_t SelectedImageID = 0;
+    GameObject* ImageTemplate = nullptr;
+    GameObject* ParentImageTemplate = nullptr;
+    Button* DrawButton = nullptr;
+    Button* FireWorksButton = nullptr;
+    Button* GlowButton = nullptr;
+    Button* MoreGameButton = nullptr;
+    Button* NewGameButton = nullptr;
+    Button* SettingsButton = nullptr;
+    Button* RateUsButton = nullptr;
+    Button* AdSettingsButton = nullptr;
+    Button* PrivacyPolicyButton = nullptr;
+    Button* WatchVideoButton = nullptr;
+    GameObject* Logo = nullptr;
+    Toggle* SoundButton = nullptr;
+    Toggle* MusicButton = nullptr;
+    GameObject* RateUsPanel = nullptr;
+    GameObject* OptionsPanel = nullptr;
+    GameObject* AdSettingsPanel = nullptr;
+    GameObject* AdWatchPanel = nullptr;
+    GameObject* ModeGameParent = nullptr;
+    GameObject* MoreGamePanel = nullptr;
+    GameObject* painterPanel = nullptr;
+    GameObject* FireWorksPanel = nullptr;
+    GameObject* GlowPanel = nullptr;
+    GameObject* MainParent = nullptr;
+    GameObject* ScrollViewImage = nullptr;
+    SetDisablePanel* DisablePanel = nullptr;
+    Image* MainBackground = nullptr;
+    std::string UrlPrivacyPolicy;
+    std::string UrlNewGame;
+    std::vector<std::string> Notification;
+    EventSystem* UIEventSource = nullptr;
+    GameObject* DrawEffect = nullptr;
+    GameObject* BackroundEffect = nullptr;
+    std::vector<int32_t> LockedImageId;
+    bool ImageLoaded = false;
+    TweenHandle myTween;
+    TweenHandle EffectTween;
+
+    // Screen moves.
+    void _DrawButton();
+    void _FireWorksButton();
+    void _GlowButton();
+    void Play();
+    void Stop();
+    void BackToMain();
+    void BackFromFireWorks();
+    void BackFromGlow();
+    bool CheckGame() const { return game == Game::home; }
+    Routine Do_Animation(EventMode eventMode, GamePlay gamePlay);
+
+    // Height of a two-column grid of `i` cells of 200 units with spacing 20.
+    static float CalculateLayoutInputVertical(int i);
+
+    // Lock state of the catalogue, kept under "LockedImage".
+    void InitialImage();
+    void UnlockImage();
+    // The stored form of a lock list: "2;5;11", "" for none.
+    static std::string FormatLockList(const std::vector<int32_t>& ids);
+    // The numbers of a stored lock list; pieces that are not decimal 32-bit
+    // integers are skipped and reported in `skipped`.
+    static std::vector<int32_t> ParseLockList(const std::string& stored, std::vector<std::string>* skipped = nullptr);
+
+    void _PrivacyPolicy();
+    void _NewGame();
+    void HideObject(GameObject* target);
+
+    // Tap feedback: a short shake and click on the control just pressed.
+    void Make_Effect();
+
+    void RemapReferences(const CloneMap& map) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void ScheduleReminder();
+    void BindHomeButtons();
+    // "Home out" and "Home in" of the transitions.
+    Routine HomeOut();
+    Routine HomeIn();
+};

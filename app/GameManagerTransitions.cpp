@@ -1,0 +1,219 @@
+#include "app/GameManager.h"
+
+#include "app/SetDisablePanel.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Tweens.h"
+
+namespace {
+constexpr float kStep = 0.3f;
+
+RectTransform& RectOf(GameObject& o)
+{
+    auto* rt = o.transformAs<RectTransform>();
+    assert(rt && "the home elements are UI objects");
+    return *rt;
+}
+
+RectTransform& RectOf(Component& c) { return RectOf(c.gameObject()); }
+
+// The tile that carries a gallery selection sits two levels above its image.
+GameObject* TileOf(Image* image)
+{
+    if (!image)
+        return nullptr;
+    GameObject* p = image->gameObject().parent();
+    return p ? p->parent() : nullptr;
+}
+}
+
+void GameManager::_DrawButton() { StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::GroupImage)); }
+
+void GameManager::_FireWorksButton()
+{
+    game = Game::fireworks;
+    StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::FireWorks));
+    if (BackroundEffect)
+        BackroundEffect->SetActive(false);
+}
+
+void GameManager::_GlowButton()
+{
+    game = Game::glow;
+    StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::Glow));
+    if (BackroundEffect)
+        BackroundEffect->SetActive(false);
+}
+
+void GameManager::Play() { StartRoutine(Do_Animation(EventMode::GoTo_Paint, GamePlay::Null)); }
+
+void GameManager::Stop() { StartRoutine(Do_Animation(EventMode::BackFrom_Paint, GamePlay::Null)); }
+
+void GameManager::BackToMain()
+{
+    StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::GroupImage));
+    Make_Effect();
+}
+
+void GameManager::BackFromFireWorks()
+{
+    game = Game::home;
+    StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::FireWorks));
+    Make_Effect();
+    if (BackroundEffect)
+        BackroundEffect->SetActive(true);
+}
+
+void GameManager::BackFromGlow()
+{
+    game = Game::home;
+    StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::Glow));
+    Make_Effect();
+    if (BackroundEffect)
+        BackroundEffect->SetActive(true);
+}
+
+// Home out: the activity buttons shrink away, then the logo rises by its own
+// height while the side buttons slide out by their own widths.
+Routine GameManager::HomeOut()
+{
+    myTween = Tweens::Scale(ModeGameParent->transform(), 0.0f, kStep).SetEase(Ease::InBack);
+    co_await WaitTween(myTween);
+    RectTransform& logo = RectOf(*Logo);
+    myTween = Tweens::MoveAnchoredY(logo, logo.rect().height, kStep).SetEase(Ease::Flash);
+    myTween = Tweens::MoveAnchoredX(RectOf(*RateUsButton), -RectOf(*RateUsButton).rect().width, kStep).SetEase(Ease::InBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*SettingsButton), -RectOf(*SettingsButton).rect().width, kStep).SetEase(Ease::InBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*NewGameButton), RectOf(*NewGameButton).rect().width, kStep).SetEase(Ease::InBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*MoreGameButton), -RectOf(*MoreGameButton).rect().width, kStep).SetEase(Ease::InBack);
+    co_await WaitTween(myTween);
+}
+
+// Home in: back to the absolute home positions, then input is free again.
+Routine GameManager::HomeIn()
+{
+    myTween = Tweens::Scale(ModeGameParent->transform(), 1.0f, kStep).SetEase(Ease::OutBack);
+    co_await WaitTween(myTween);
+    myTween = Tweens::MoveAnchoredY(RectOf(*Logo), 0, kStep).SetEase(Ease::Flash);
+    myTween = Tweens::MoveAnchoredX(RectOf(*RateUsButton), 10, kStep).SetEase(Ease::OutBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*NewGameButton), 0, kStep).SetEase(Ease::InBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*MoreGameButton), 170, kStep).SetEase(Ease::OutBack);
+    myTween = Tweens::MoveAnchoredX(RectOf(*SettingsButton), 90, kStep).SetEase(Ease::OutBack);
+    co_await WaitTween(myTween);
+    DisablePanel->blocksRaycasts(false);
+}
+
+// One screen move. Input is blocked from the first step until the move
+// unblocks it at its end, or until a fade-in it started has ended.
+//   GoTo_GroupImage:     block, shake the pressed button, home out, then
+//                        glow/fireworks: fade out -> switch screens -> fade in
+//                        gallery: background fades, gallery pops in, unblock
+//   BackFrom_GroupImage: block, gallery shrinks and background returns (or
+//                        fade through the fader for glow/fireworks, 2.5 s), home in
+//   GoTo_Paint:          block, shake the tile, fade out -> colouring -> fade in
+//   BackFrom_Paint:      fade out -> gallery -> fade in
+Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
+{
+    switch (eventMode) {
+    case EventMode::GoTo_GroupImage: {
+        DisablePanel->blocksRaycasts(true);
+        Button* pressed = gamePlay == GamePlay::GroupImage ? DrawButton
+            : gamePlay == GamePlay::FireWorks            ? FireWorksButton
+            : gamePlay == GamePlay::Glow                 ? GlowButton
+                                                         : nullptr;
+        if (pressed) {
+            myTween = Tweens::ShakeScale(pressed->transform(), kStep, 0.4f);
+            co_await WaitTween(myTween);
+        }
+        co_await WaitRoutine(StartRoutine(HomeOut()));
+        if (gamePlay == GamePlay::Glow || gamePlay == GamePlay::FireWorks) {
+            GameObject* panel = gamePlay == GamePlay::Glow ? GlowPanel : FireWorksPanel;
+            DisablePanel->FadeOut([this, panel] {
+                if (panel)
+                    panel->SetActive(true);
+                DisablePanel->FadeIN();
+                MainParent->SetActive(false);
+            });
+            co_return;
+        }
+        if (gamePlay == GamePlay::GroupImage) {
+            myTween = Tweens::Fade(*MainBackground, 0, 1.0f);
+            co_await WaitTween(myTween);
+            ScrollViewImage->transform().localScale = {0, 0, 0};
+            ScrollViewImage->SetActive(true);
+            myTween = Tweens::Scale(ScrollViewImage->transform(), 1.0f, kStep).SetEase(Ease::OutBack);
+            co_await WaitTween(myTween);
+            DisablePanel->blocksRaycasts(false);
+        }
+        co_return;
+    }
+    case EventMode::BackFrom_GroupImage: {
+        DisablePanel->blocksRaycasts(true);
+        if (gamePlay == GamePlay::GroupImage) {
+            myTween = Tweens::Scale(ScrollViewImage->transform(), 0.0f, kStep).SetEase(Ease::Flash);
+            co_await WaitTween(myTween);
+            ScrollViewImage->SetActive(false);
+            myTween = Tweens::Fade(*MainBackground, 1, 1.0f);
+            co_await WaitTween(myTween);
+        } else if (gamePlay == GamePlay::FireWorks || gamePlay == GamePlay::Glow) {
+            GameObject* panel = gamePlay == GamePlay::Glow ? GlowPanel : FireWorksPanel;
+            DisablePanel->FadeOut([this, panel] {
+                if (panel)
+                    panel->SetActive(false);
+                DisablePanel->FadeIN();
+                MainParent->SetActive(true);
+            });
+            co_await WaitSeconds(2.5);
+        }
+        co_await WaitRoutine(StartRoutine(HomeIn()));
+        co_return;
+    }
+    case EventMode::GoTo_Paint: {
+        DisablePanel->blocksRaycasts(true);
+        if (GameObject* tile = TileOf(SelectedImage)) {
+            myTween = Tweens::ShakeScale(tile->transform(), kStep, 0.4f);
+            co_await WaitTween(myTween);
+        }
+        DisablePanel->FadeOut([this] {
+            ScrollViewImage->SetActive(false);
+            if (painterPanel)
+                painterPanel->SetActive(true);
+            MainParent->SetActive(false);
+            DisablePanel->FadeIN();
+        });
+        co_return;
+    }
+    case EventMode::BackFrom_Paint: {
+        DisablePanel->FadeOut([this] {
+            MainParent->SetActive(true);
+            if (painterPanel)
+                painterPanel->SetActive(false);
+            ScrollViewImage->SetActive(true);
+            DisablePanel->FadeIN();
+        });
+        co_return;
+    }
+    case EventMode::GoTo_Glow:
+    case EventMode::BackFrom_Glow:
+    case EventMode::Null:
+        co_return;
+    }
+}
+
+void GameManager::Make_Effect()
+{
+    if (EffectTween.IsActive())
+        return;
+    GameObject* selected = UIEventSource ? UIEventSource->currentSelectedGameObject() : nullptr;
+    if (!selected)
+        return;
+    Transform* control = &selected->transform();
+    Vector3 scale = control->localScale;
+    EffectTween = Tweens::ShakeScale(*control, 0.2f, 0.3f);
+    EffectTween.OnComplete([this, control, scale] {
+        control->localScale = scale;
+        EffectTween = TweenHandle {};
+    });
+}

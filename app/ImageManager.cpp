@@ -1,0 +1,3 @@
+#include "app/ImageManager.h"
+
+ImageManager* ImageManager::instance = nullptr;

@@ -1,0 +1,55 @@
+#include "app/ImageManager.h"
+#include "content/scene/Assets.h"
+#include "content/scene/SceneBuilder.h"
+#include "platform/core/Log.h"
+#include "platform/services/ContentPaths.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+// Gallery positions of the promotional entry and of the pictures locked on a
+// first launch (they open after a rewarded video).
+constexpr size_t kPromotionIndex = 7;
+constexpr size_t kLockedAtFirstLaunch[] = {3, 7, 12};
+const char* kPromotionUrl = "https://colourmeadow.org/games";
+}
+
+void BuildCatalogue(SceneParts& parts)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(ContentPaths::Resolve("pictures"), ec)) {
+        if (entry.path().extension() == ".png")
+            files.push_back(entry.path().filename().string());
+    }
+    if (ec || files.empty()) {
+        Debug::Log("No pictures were found in " + ContentPaths::Resolve("pictures") + "; the gallery is empty");
+        return;
+    }
+    // The files are numbered ("01-sun.png"), which gives the gallery order.
+    std::sort(files.begin(), files.end());
+
+    auto& entries = parts.catalogue->coloringImage;
+    for (auto& file : files) {
+        ImageManager::ColoringImage picture;
+        picture.OriginImage = Assets::SpriteAt("pictures/" + file);
+        entries.push_back(picture);
+    }
+    ImageManager::ColoringImage promotion;
+    promotion.OriginImage = Assets::SpriteAt("art/promo.png");
+    promotion.Ads = true;
+    promotion.URL = kPromotionUrl;
+    entries.insert(entries.begin() + static_cast<long>(std::min(kPromotionIndex, entries.size())), promotion);
+    for (size_t i : kLockedAtFirstLaunch) {
+        if (i < entries.size())
+            entries[i].Locked = true;
+    }
+
+    ImageManager::MoreGame more;
+    more.Icon = Assets::SpriteAt("art/btn_glow.png");
+    more.GameName = "Colour Meadow Glow";
+    more.GameURL = "https://colourmeadow.org/glow";
+    parts.catalogue->moreGame.push_back(more);
+}

@@ -1,0 +1,124 @@
+#include "app/GameManager.h"
+#include "app/SetDisablePanel.h"
+#include "content/scene/Assets.h"
+#include "content/scene/Drift.h"
+#include "content/scene/SceneBuilder.h"
+#include "content/scene/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+using namespace UiKit;
+
+namespace {
+// The canvas is 1200 units high; its width follows the screen (675 units on
+// a 9:16 phone). The bottom row clears the banner advertisement.
+constexpr float kSideButtonSize = 72;
+constexpr float kBottomRowY = 84;
+constexpr Vector2 kBottomLeft {0, 0};
+constexpr Vector2 kBottomRight {1, 0};
+constexpr Vector2 kTopLeft {0, 1};
+constexpr Vector2 kTopRight {1, 1};
+constexpr Vector2 kCentre {0.5f, 0.5f};
+
+Button& SideButton(Engine& e, const char* name, GameObject* parent, Vector2 anchor, float x, const char* art, float size)
+{
+    GameObject& o = Node(e, name, parent, anchor, {x, kBottomRowY}, {size, size});
+    return AddButton(o, Assets::SpriteAt(art));
+}
+}
+
+void BuildHomeScreen(SceneParts& parts)
+{
+    Engine& e = *parts.engine;
+    GameManager& gm = *parts.gameManager;
+
+    GameObject& mainParent = Fill(e, "MainParent", parts.canvas);
+    gm.MainParent = &mainParent;
+
+    GameObject& background = Fill(e, "MainBackground", &mainParent);
+    gm.MainBackground = &AddImage(background, Assets::SpriteAt("art/background.png"), Color::White(), false);
+    gm.MainBackground->raycastTarget = false;
+
+    // Clouds drifting over the meadow; hidden while glow or fireworks is open.
+    GameObject& effect = Fill(e, "BackroundEffect", &mainParent);
+    gm.BackroundEffect = &effect;
+    const struct { Vector2 position; float width; float phase; } clouds[] = {
+        {{-180, 300}, 200, 0.0f}, {{170, 180}, 150, 2.1f}, {{-60, -420}, 120, 4.2f}};
+    for (auto& c : clouds) {
+        GameObject& cloud = Node(e, "Cloud", &effect, kCentre, c.position, {c.width, c.width * 0.55f});
+        Image& image = AddImage(cloud, Assets::SpriteAt("art/cloud.png"), Color {1, 1, 1, 0.85f});
+        image.raycastTarget = false;
+        cloud.AddComponent<Drift>().phase = c.phase;
+    }
+
+    // The logo band across the top, with the sound switches in its corners;
+    // it slides up by its own height when the gallery opens.
+    GameObject& logo = Node(e, "Logo", &mainParent, {0.5f, 1}, {0, 0}, {0, 330});
+    RectTransform& logoRect = RectOf(logo);
+    logoRect.anchorMin = {0, 1};
+    logoRect.anchorMax = {1, 1};
+    gm.Logo = &logo;
+    GameObject& title = Node(e, "LogoArt", &logo, kCentre, {0, -20}, {560, 224});
+    AddImage(title, Assets::SpriteAt("art/logo.png")).raycastTarget = false;
+    GameObject& sound = Node(e, "SoundButton", &logo, kTopLeft, {18, -18}, {92, 92});
+    gm.SoundButton = &AddToggle(e, sound, Assets::SpriteAt("art/sound_on.png"), Assets::SpriteAt("art/sound_off.png"));
+    GameObject& music = Node(e, "MusicButton", &logo, kTopRight, {-18, -18}, {92, 92});
+    gm.MusicButton = &AddToggle(e, music, Assets::SpriteAt("art/music_on.png"), Assets::SpriteAt("art/music_off.png"));
+
+    // The three activities: colouring in the middle, glow and fireworks below.
+    GameObject& modes = Node(e, "ModeGameParent", &mainParent, kCentre, {0, -30}, {620, 640});
+    gm.ModeGameParent = &modes;
+    gm.DrawButton = &AddButton(Node(e, "DrawButton", &modes, kCentre, {0, 120}, {360, 360}), Assets::SpriteAt("art/btn_draw.png"));
+    gm.GlowButton = &AddButton(Node(e, "GlowButton", &modes, kCentre, {-150, -200}, {250, 250}), Assets::SpriteAt("art/btn_glow.png"));
+    gm.FireWorksButton = &AddButton(Node(e, "FireWorksButton", &modes, kCentre, {150, -200}, {250, 250}), Assets::SpriteAt("art/btn_fireworks.png"));
+
+    // The side buttons sit at their home positions: rate-us, settings and
+    // more-games along the left (X 10, 90, 170), new-game at the right edge.
+    gm.RateUsButton = &SideButton(e, "RateUsButton", &mainParent, kBottomLeft, 10, "art/btn_rateus.png", kSideButtonSize);
+    gm.SettingsButton = &SideButton(e, "SettingsButton", &mainParent, kBottomLeft, 90, "art/btn_settings.png", kSideButtonSize);
+    gm.MoreGameButton = &SideButton(e, "MoreGameButton", &mainParent, kBottomLeft, 170, "art/btn_moregames.png", kSideButtonSize);
+    gm.NewGameButton = &SideButton(e, "NewGameButton", &mainParent, kBottomRight, 0, "art/btn_newgame.png", 120);
+
+    // The gallery's scroll view; hidden until the draw button opens it.
+    GameObject& gallery = Fill(e, "ScrollViewImage", &mainParent);
+    gallery.SetActive(false);
+    gm.ScrollViewImage = &gallery;
+
+    // The options panel: sound settings live on the home screen, so it holds
+    // the privacy policy and the ad settings.
+    GameObject& options = Fill(e, "OptionsPanel", parts.canvas);
+    AddImage(options, Assets::WhiteSprite(), Color {0.1f, 0.15f, 0.3f, 0.45f}, false);
+    GameObject& box = Node(e, "OptionsBox", &options, kCentre, {0, 0}, {560, 640});
+    AddImage(box, Assets::SpriteAt("art/panel.png"), Color::White(), false);
+    gm.PrivacyPolicyButton = &AddButton(Node(e, "PrivacyPolicyButton", &box, kCentre, {-110, 40}, {160, 160}), Assets::SpriteAt("art/btn_privacy.png"));
+    gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", &box, kCentre, {110, 40}, {160, 160}), Assets::SpriteAt("art/btn_adsettings.png"));
+    options.SetActive(false);
+    gm.OptionsPanel = &options;
+
+    gm.UrlPrivacyPolicy = "https://colourmeadow.org/privacy";
+    gm.UrlNewGame = "https://colourmeadow.org/new";
+    gm.Notification = {
+        "Your crayons are waiting. Come and colour a picture!",
+        "The meadow has new colours to try today.",
+        "Draw a line and watch the fireworks fly!",
+        "A picture is waiting for its colours.",
+    };
+}
+
+void BuildFader(SceneParts& parts)
+{
+    Engine& e = *parts.engine;
+    GameObject& fader = Fill(e, "DisablePanel", parts.canvas);
+    Image& image = AddImage(fader, Assets::WhiteSprite(), Color {0.97f, 0.99f, 1, 1}, false);
+    CanvasGroup& group = fader.AddComponent<CanvasGroup>();
+    // Opaque and blocking at launch; start-up fades it away.
+    group.alpha = 1;
+    group.blocksRaycasts = true;
+    SetDisablePanel& panel = fader.AddComponent<SetDisablePanel>();
+    panel.m_Image = &image;
+    panel.Speed = 0.5f;
+    parts.gameManager->DisablePanel = &panel;
+}

@@ -1,0 +1,34 @@
+#include "content/scene/SceneBuilder.h"
+
+#include "app/GameManager.h"
+#include "app/ImageManager.h"
+#include "content/scene/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+
+void BuildScene(Engine& engine)
+{
+    SceneParts parts;
+    parts.engine = &engine;
+
+    GameObject& events = engine.CreateObject("EventSystem");
+    EventSystem& eventSystem = events.AddComponent<EventSystem>();
+
+    GameObject& catalogue = engine.CreateObject("ImageManager");
+    parts.catalogue = &catalogue.AddComponent<ImageManager>();
+    BuildCatalogue(parts);
+
+    GameObject& controller = engine.CreateObject("GameManager");
+    parts.gameManager = &controller.AddComponent<GameManager>();
+    parts.gameManager->UIEventSource = &eventSystem;
+
+    GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
+    canvas.AddComponent<Canvas>();
+    parts.canvas = &canvas;
+
+    BuildHomeScreen(parts);
+    // The fader goes last so that it covers every screen.
+    BuildFader(parts);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+class Engine;
+class GameObject;
+class GameManager;
+class ImageManager;
+
+// Authors the whole scene of the game: every screen, panel, template and
+// binding. Called once before the first frame.
+void BuildScene(Engine& engine);
+
+// The pieces one screen's builder hands to the next.
+struct SceneParts {
+    Engine* engine = nullptr;
+    GameObject* canvas = nullptr;
+    GameManager* gameManager = nullptr;
+    ImageManager* catalogue = nullptr;
+};
+
+void BuildCatalogue(SceneParts& parts);
+void BuildHomeScreen(SceneParts& parts);
+void BuildFader(SceneParts& parts);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/core/Math.h"
+
+#include <memory>
+#include <string>
+
+class Engine;
+class GameObject;
+class RectTransform;
+class Image;
+class Button;
+class Toggle;
+class Text;
+struct Sprite;
+
+// Small helpers for authoring the interface in code.
+namespace UiKit {
+// A UI object under `parent`, anchored at `anchor` (also its pivot), at
+// `position` with `size`, in canvas units.
+GameObject& Node(Engine& engine, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size);
+// A UI object filling its parent.
+GameObject& Fill(Engine& engine, const std::string& name, GameObject* parent);
+RectTransform& RectOf(GameObject& object);
+Image& AddImage(GameObject& object, std::shared_ptr<Sprite> sprite, Color color = Color::White(), bool preserveAspect = true);
+// An image button: the image is the button's target graphic.
+Button& AddButton(GameObject& object, std::shared_ptr<Sprite> sprite);
+// An on/off switch: `offArt` shows while off, `onArt` is laid over it while on.
+Toggle& AddToggle(Engine& engine, GameObject& object, std::shared_ptr<Sprite> offArt, std::shared_ptr<Sprite> onArt);
+Text& AddText(GameObject& object, const std::string& text, float fontSize, Color color);
+}
