@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Checks the end-to-end tests make on what the game leaves behind: scene
+dumps, screenshots and trace files. Each sub-command exits 1 with a message
+saying what was wrong."""
+import json
+import subprocess
+import sys
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def load_dump(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        fail(f"cannot read the scene dump {path}: {e}")
+
+
+def find(dump, name):
+    return [o for o in dump if o["name"] == name]
+
+
+def pixels(path):
+    """(width, height, rows of (r, g, b, a)) through ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True)
+    if size.returncode != 0:
+        fail(f"{path} is not a picture: {size.stderr.strip()}")
+    w, h = (int(v) for v in size.stdout.split())
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True).stdout
+    if len(raw) != w * h * 4:
+        fail(f"cannot read the pixels of {path}")
+    return w, h, raw
+
+
+def pixel(img, x, y):
+    w, _, raw = img
+    i = (y * w + x) * 4
+    return tuple(raw[i:i + 4])
+
+
+def cmd_on_screen(args):
+    """on-screen DUMP W H NAME...: each named object is active with a rect inside the window."""
+    dump = load_dump(args[0])
+    w, h = float(args[1]), float(args[2])
+    for name in args[3:]:
+        objs = find(dump, name)
+        if not objs:
+            fail(f"{name} is not in the scene dump")
+        o = objs[0]
+        if not o.get("active"):
+            fail(f"{name} is not active")
+        r = o.get("rect")
+        if not r or r[2] <= 0 or r[3] <= 0:
+            fail(f"{name} has no rectangle: {r}")
+        if r[0] < -0.5 or r[1] < -0.5 or r[0] + r[2] > w + 0.5 or r[1] + r[3] > h + 0.5:
+            fail(f"{name} is not on screen: {r}")
+
+
+def cmd_field(args):
+    """field DUMP NAME KEY VALUE: the first object called NAME has KEY == VALUE (JSON)."""
+    dump = load_dump(args[0])
+    objs = find(dump, args[1])
+    if not objs:
+        fail(f"{args[1]} is not in the scene dump")
+    want = json.loads(args[3])
+    got = objs[0].get(args[2])
+    if got != want:
+        fail(f"{args[1]}.{args[2]} is {got!r}, expected {want!r}")
+
+
+def cmd_bound(args):
+    """bound DUMP NAME OPERATION: the object's controls call OPERATION."""
+    dump = load_dump(args[0])
+    objs = find(dump, args[1])
+    if not objs or args[2] not in objs[0].get("bound", []):
+        fail(f"{args[1]} is not bound to {args[2]}: {objs[0].get('bound') if objs else None}")
+
+
+def cmd_size(args):
+    """size PNG W H"""
+    img = pixels(args[0])
+    if (img[0], img[1]) != (int(args[1]), int(args[2])):
+        fail(f"{args[0]} is {img[0]}x{img[1]}, expected {args[1]}x{args[2]}")
+
+
+def cmd_colourful(args):
+    """colourful PNG MIN: at least MIN distinct colours (a blank or faded screen has few)."""
+    _, _, raw = img = pixels(args[0])
+    colours = {raw[i:i + 3] for i in range(0, len(raw), 4 * 7)}
+    if len(colours) < int(args[1]):
+        fail(f"{args[0]} shows only {len(colours)} colours; expected a drawn screen")
+    del img
+
+
+def cmd_not_colour(args):
+    """not-colour PNG X Y R G B TOL: the pixel at (X, Y) differs from (R, G, B) by more than TOL."""
+    img = pixels(args[0])
+    p = pixel(img, int(args[1]), int(args[2]))
+    want = [int(v) for v in args[3:6]]
+    if max(abs(p[i] - want[i]) for i in range(3)) <= int(args[6]):
+        fail(f"pixel ({args[1]}, {args[2]}) of {args[0]} is {p[:3]}, the colour it must not be")
+
+
+def cmd_near_colour(args):
+    """near-colour PNG X Y R G B TOL: the pixel at (X, Y) is (R, G, B) within TOL per channel."""
+    img = pixels(args[0])
+    p = pixel(img, int(args[1]), int(args[2]))
+    want = [int(v) for v in args[3:6]]
+    if max(abs(p[i] - want[i]) for i in range(3)) > int(args[6]):
+        fail(f"pixel ({args[1]}, {args[2]}) of {args[0]} is {p[:3]}, expected about {tuple(want)}")
+
+
+def cmd_reminders(args):
+    """reminders JSON COUNT DUE TOL: COUNT pending reminders, the first due at DUE +- TOL."""
+    try:
+        with open(args[0]) as f:
+            pending = json.load(f)
+    except (OSError, ValueError) as e:
+        fail(f"cannot read {args[0]}: {e}")
+    if len(pending) != int(args[1]):
+        fail(f"{len(pending)} reminders are pending, expected {args[1]}")
+    due = float(args[2])
+    if pending and abs(pending[0]["due"] - due) > float(args[3]):
+        fail(f"the reminder is due at {pending[0]['due']}, expected {due}")
+
+
+COMMANDS = {"on-screen": cmd_on_screen, "field": cmd_field, "bound": cmd_bound, "size": cmd_size,
+            "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "reminders": cmd_reminders}
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
+        fail("usage: check.py " + "|".join(COMMANDS) + " ...")
+    COMMANDS[sys.argv[1]](sys.argv[2:])
