@@ -18,6 +18,15 @@ Texture::Texture(int width, int height, TextureFormat format)
     assert(width >= 0 && height >= 0 && "texture sizes are never negative");
 }
 
+void Texture::Reallocate(int width, int height)
+{
+    assert(width >= 0 && height >= 0 && "texture sizes are never negative");
+    m_width = width;
+    m_height = height;
+    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Color32 {});
+    m_version = g_nextVersion++;
+}
+
 void Texture::SetPixels32(std::span<const Color32> pixels)
 {
     assert(pixels.size() == m_pixels.size() && "SetPixels32 needs exactly width * height pixels");

@@ -52,6 +52,14 @@ public:
     WrapMode wrapMode = WrapMode::Clamp;
     std::string name;
 
+    virtual ~Texture() = default;
+    Texture(const Texture&) = default;
+    Texture& operator=(const Texture&) = default;
+
+protected:
+    // For render targets, which are released and recreated at new sizes.
+    void Reallocate(int width, int height);
+
 private:
     int m_width;
     int m_height;
