@@ -2,9 +2,20 @@
 
 #include "platform/core/GameObject.h"
 
+namespace {
+// A world object placed under an interface object (a screen's 3D quad under
+// its panel) keeps plain world coordinates: the interface's pixel space does
+// not carry over into the world.
+Transform* WorldParent(const Transform& t)
+{
+    Transform* p = t.parent();
+    return p && !p->IsRectTransform() ? p : nullptr;
+}
+}
+
 Vector3 Transform::position() const
 {
-    Transform* p = parent();
+    Transform* p = WorldParent(*this);
     if (!p)
         return localPosition;
     return p->position() + Vector3::Scale(p->lossyScale(), localPosition);
@@ -12,7 +23,7 @@ Vector3 Transform::position() const
 
 void Transform::SetPosition(Vector3 world)
 {
-    Transform* p = parent();
+    Transform* p = WorldParent(*this);
     if (!p) {
         localPosition = world;
         return;
@@ -24,7 +35,7 @@ void Transform::SetPosition(Vector3 world)
 
 Vector3 Transform::lossyScale() const
 {
-    Transform* p = parent();
+    Transform* p = WorldParent(*this);
     return p ? Vector3::Scale(p->lossyScale(), localScale) : localScale;
 }
 

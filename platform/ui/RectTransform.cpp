@@ -4,6 +4,8 @@
 
 const RectTransform* RectTransform::ParentRect() const
 {
+    if (isCanvasRoot)
+        return nullptr;
     Transform* p = parent();
     return p && p->IsRectTransform() ? static_cast<const RectTransform*>(p) : nullptr;
 }

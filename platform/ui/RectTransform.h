@@ -53,6 +53,9 @@ public:
     // its own pivot sits at `rootScreenPivot` with `rootScreenScale`.
     Vector2 rootScreenPivot {};
     float rootScreenScale = 1;
+    // Set by a canvas on this object: its rectangle is a root of layout even
+    // when the object sits inside another interface (an off-screen display).
+    bool isCanvasRoot = false;
 
 private:
     const RectTransform* ParentRect() const;

@@ -29,7 +29,7 @@ std::string Number(float v)
 void FitCanvases()
 {
     for (GameObject* root : Engine::Current().RootObjects()) {
-        if (auto* c = root->GetComponent<Canvas>())
+        if (auto* c = root->GetComponent<Canvas>(); c && !c->targetTexture)
             c->FitToScreen(Screen::width(), Screen::height());
     }
 }

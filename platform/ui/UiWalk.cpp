@@ -15,9 +15,13 @@ IntRect Intersect(const IntRect& a, const IntRect& b)
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-void Walk(const GameObject& object, UiWalkState state, const std::function<void(const Graphic&, const UiWalkState&)>& visit)
+void Walk(const GameObject& object, UiWalkState state, const std::function<void(const Graphic&, const UiWalkState&)>& visit,
+    bool isRoot)
 {
     if (!object.activeSelf())
+        return;
+    // A canvas inside another one draws on its own (into its target).
+    if (!isRoot && object.GetComponent<Canvas>())
         return;
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->enabled()) {
         if (group->ignoreParentGroups) {
@@ -41,7 +45,7 @@ void Walk(const GameObject& object, UiWalkState state, const std::function<void(
             visit(*g, state);
     }
     for (auto& child : object.Children())
-        Walk(*child, state, visit);
+        Walk(*child, state, visit, false);
 }
 }
 
@@ -49,7 +53,7 @@ void WalkCanvas(const Canvas& canvas, const IntRect& screen, const std::function
 {
     UiWalkState state;
     state.clip = screen;
-    Walk(canvas.gameObject(), state, visit);
+    Walk(canvas.gameObject(), state, visit, true);
 }
 
 std::vector<Canvas*> ActiveCanvases()
@@ -58,9 +62,26 @@ std::vector<Canvas*> ActiveCanvases()
     for (GameObject* root : Engine::Current().RootObjects()) {
         if (!root->activeSelf())
             continue;
-        if (auto* c = root->GetComponent<Canvas>(); c && c->enabled())
+        if (auto* c = root->GetComponent<Canvas>(); c && c->enabled() && !c->targetTexture)
             canvases.push_back(c);
     }
     std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return canvases;
+}
+
+std::vector<Canvas*> TargetCanvases()
+{
+    std::vector<Canvas*> canvases;
+    std::vector<GameObject*> stack = Engine::Current().RootObjects();
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf())
+            continue;
+        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled() && c->targetTexture)
+            canvases.push_back(c);
+        for (auto& child : o->Children())
+            stack.push_back(child.get());
+    }
     return canvases;
 }

@@ -20,6 +20,8 @@ struct UiWalkState {
 // drawing order (parents before children, siblings in order).
 void WalkCanvas(const Canvas& canvas, const IntRect& screen, const std::function<void(const Graphic&, const UiWalkState&)>& visit);
 
-// Every active canvas of the scene, back to front (by sorting order, then
-// hierarchy order).
+// Every active screen canvas (a root object without a target texture), back
+// to front (by sorting order, then hierarchy order).
 std::vector<Canvas*> ActiveCanvases();
+// Every active canvas that draws into a target texture, wherever it sits.
+std::vector<Canvas*> TargetCanvases();

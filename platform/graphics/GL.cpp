@@ -1,0 +1,271 @@
+#include "platform/graphics/GL.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/RenderTexture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PixelMatrix {
+    bool loaded = false; // false: drawing coordinates are target pixels
+    float left = 0;
+    float right = 1;
+    float bottom = 0;
+    float top = 1;
+};
+
+struct LineVertex {
+    float x;
+    float y;
+    Color color;
+};
+
+struct GlState {
+    PixelMatrix matrix;
+    std::vector<PixelMatrix> stack;
+    const Material* material = nullptr;
+    Liveness materialLife;
+    SpanFunction pass = nullptr;
+    bool inBegin = false;
+    int mode = 0;
+    ::Color color = ::Color::White();
+    std::vector<LineVertex> vertices;
+};
+
+GlState& State()
+{
+    static GlState state;
+    return state;
+}
+
+// Drawing calls come every frame, so each kind of misuse is reported once.
+void ReportOnce(std::atomic<bool>& reported, const std::string& message)
+{
+    if (!reported.exchange(true))
+        Debug::Log(message);
+}
+
+std::atomic<bool> g_reportedNoTarget { false };
+std::atomic<bool> g_reportedNoPass { false };
+std::atomic<bool> g_reportedDeadMaterial { false };
+std::atomic<bool> g_reportedMode { false };
+std::atomic<bool> g_reportedNesting { false };
+std::atomic<bool> g_reportedStack { false };
+std::atomic<bool> g_reportedMatrix { false };
+
+// floor(v) limited to lo..hi, safe for values far outside the int range.
+int FloorClamped(float v, int lo, int hi)
+{
+    float f = std::floor(v);
+    if (f <= static_cast<float>(lo))
+        return lo;
+    if (f >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(f);
+}
+
+class LineDrawer {
+public:
+    LineDrawer(RenderTexture& target, const Material& material, SpanFunction pass, float time)
+        : m_target(target)
+        , m_material(material)
+        , m_pass(pass)
+        , m_time(time)
+        , m_width(target.Width())
+        , m_height(target.Height())
+    {
+    }
+
+    void Draw(float x1, float y1, float x2, float y2, ::Color color)
+    {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+            return;
+        float dx = x2 - x1, dy = y2 - y1;
+        if (std::fabs(dx) >= std::fabs(dy)) {
+            if (std::floor(y1) == std::floor(y2))
+                Horizontal(x1, x2, y1, color);
+            else
+                Stepping(x1, y1, x2, y2, color, false);
+        } else {
+            Stepping(y1, x1, y2, x2, color, true);
+        }
+    }
+
+    bool drew() const { return m_drew; }
+
+private:
+    void Horizontal(float x1, float x2, float y, ::Color color)
+    {
+        int row = FloorClamped(y, -1, m_height);
+        if (row < 0 || row >= m_height)
+            return;
+        int first = FloorClamped(std::min(x1, x2), 0, m_width);
+        int end = FloorClamped(std::max(x1, x2), 0, m_width);
+        Span(first, row, end - first, color);
+    }
+
+    // Walks the major axis (a) over floor(min a)..floor(max a), half open,
+    // taking the minor coordinate (b) where the line crosses each pixel centre.
+    void Stepping(float a1, float b1, float a2, float b2, ::Color color, bool yMajor)
+    {
+        float lo = std::min(a1, a2), hi = std::max(a1, a2);
+        int majorSize = yMajor ? m_height : m_width;
+        int minorSize = yMajor ? m_width : m_height;
+        int first = FloorClamped(lo, 0, majorSize);
+        int end = FloorClamped(hi, 0, majorSize);
+        float slope = (b2 - b1) / (a2 - a1);
+        for (int i = first; i < end; ++i) {
+            float a = std::clamp(static_cast<float>(i) + 0.5f, lo, hi);
+            int minor = FloorClamped(b1 + (a - a1) * slope, -1, minorSize);
+            if (minor < 0 || minor >= minorSize)
+                continue;
+            if (yMajor)
+                Span(minor, i, 1, color);
+            else
+                Span(i, minor, 1, color);
+        }
+    }
+
+    void Span(int x0, int y, int count, ::Color color)
+    {
+        if (count <= 0)
+            return;
+        SpanInput input {m_material, x0, y, count, {}, {}, color, m_time, m_width, m_height};
+        Color32* row = &m_target.Pixels()[static_cast<size_t>(x0) + static_cast<size_t>(y) * static_cast<size_t>(m_width)];
+        m_pass(input, row);
+        m_drew = true;
+    }
+
+    RenderTexture& m_target;
+    const Material& m_material;
+    SpanFunction m_pass;
+    float m_time;
+    int m_width;
+    int m_height;
+    bool m_drew = false;
+};
+
+float FrameTime()
+{
+    Engine* engine = Engine::CurrentOrNull();
+    return engine ? static_cast<float>(engine->time().time) : 0.0f;
+}
+
+}
+
+namespace GL {
+
+void PushMatrix() { State().stack.push_back(State().matrix); }
+
+void PopMatrix()
+{
+    GlState& s = State();
+    if (s.stack.empty()) {
+        ReportOnce(g_reportedStack, "GL: PopMatrix without a matching PushMatrix; the matrix is left as it is");
+        return;
+    }
+    s.matrix = s.stack.back();
+    s.stack.pop_back();
+}
+
+void LoadPixelMatrix(float left, float right, float bottom, float top)
+{
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(top) || left == right
+        || bottom == top) {
+        ReportOnce(g_reportedMatrix, "GL: LoadPixelMatrix needs finite bounds with left != right and bottom != top; "
+                                     "the matrix is left as it is");
+        return;
+    }
+    State().matrix = {true, left, right, bottom, top};
+}
+
+void Begin(int mode)
+{
+    GlState& s = State();
+    if (s.inBegin)
+        ReportOnce(g_reportedNesting, "GL: Begin inside Begin; the vertices so far are dropped");
+    if (mode != LINES)
+        ReportOnce(g_reportedMode, "GL: only GL::LINES is supported; mode " + std::to_string(mode) + " draws nothing");
+    s.inBegin = true;
+    s.mode = mode;
+    s.vertices.clear();
+}
+
+void Color(::Color c) { State().color = c; }
+
+void Vertex3(float x, float y, float /*z*/)
+{
+    GlState& s = State();
+    if (!s.inBegin) {
+        ReportOnce(g_reportedNesting, "GL: Vertex3 outside Begin/End is ignored");
+        return;
+    }
+    s.vertices.push_back({x, y, s.color});
+}
+
+void End()
+{
+    GlState& s = State();
+    if (!s.inBegin) {
+        ReportOnce(g_reportedNesting, "GL: End without Begin is ignored");
+        return;
+    }
+    s.inBegin = false;
+    if (s.mode != LINES || s.vertices.size() < 2)
+        return;
+    RenderTexture* target = RenderTexture::active;
+    if (!target) {
+        ReportOnce(g_reportedNoTarget, "GL: lines drawn with no active render target; set RenderTexture::active first");
+        return;
+    }
+    if (!s.pass || !s.material) {
+        ReportOnce(g_reportedNoPass, "GL: lines drawn with no active pass; call Material::SetPass first");
+        return;
+    }
+    if (!s.materialLife.IsAlive()) {
+        ReportOnce(g_reportedDeadMaterial, "GL: the material of the active pass was destroyed; lines are not drawn");
+        ClearActivePass();
+        return;
+    }
+    float scaleX = 1, scaleY = 1, left = 0, bottom = 0;
+    if (s.matrix.loaded) {
+        scaleX = static_cast<float>(target->Width()) / (s.matrix.right - s.matrix.left);
+        scaleY = static_cast<float>(target->Height()) / (s.matrix.top - s.matrix.bottom);
+        left = s.matrix.left;
+        bottom = s.matrix.bottom;
+    }
+    LineDrawer drawer(*target, *s.material, s.pass, FrameTime());
+    for (size_t i = 0; i + 1 < s.vertices.size(); i += 2) {
+        const LineVertex& a = s.vertices[i];
+        const LineVertex& b = s.vertices[i + 1];
+        drawer.Draw((a.x - left) * scaleX, (a.y - bottom) * scaleY, (b.x - left) * scaleX, (b.y - bottom) * scaleY, a.color);
+    }
+    if (drawer.drew())
+        target->Apply();
+}
+
+void SetActivePass(const Material& material, SpanFunction pass)
+{
+    GlState& s = State();
+    s.material = &material;
+    s.materialLife = material.Life();
+    s.pass = pass;
+}
+
+void ClearActivePass()
+{
+    GlState& s = State();
+    s.material = nullptr;
+    s.materialLife = {};
+    s.pass = nullptr;
+}
+
+}

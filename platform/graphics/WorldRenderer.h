@@ -1,0 +1,11 @@
+#pragma once
+
+class Texture;
+
+// Renders every active enabled camera, from low to high depth (scene order
+// among equals). Each clears its target (its targetTexture, or `framebuffer`
+// when it has none) to its background colour if clearColor is set, then
+// draws the active enabled renderers whose layer is in its cullingMask and
+// whose bounds reach between its near and far planes: by sortingOrder, then
+// far to near by the z of their bounds' centre, then in scene order.
+void RenderCameras(Texture& framebuffer);
