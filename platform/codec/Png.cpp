@@ -1,12 +1,16 @@
 #include "platform/codec/Png.h"
 
+#include "platform/codec/PngFastEncode.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
 
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -326,17 +330,41 @@ private:
 
 bool IsValidFilterSet(int filter) { return filter != 0 && (filter & ~PngFilter::All) == 0; }
 
+// Logs and returns false for a texture no PNG can hold.
+bool IsEncodable(const Texture& texture)
+{
+    int width = texture.Width();
+    int height = texture.Height();
+    if (width > 0 && height > 0 && width <= kMaxPngDimension && height <= kMaxPngDimension)
+        return true;
+    Debug::Log("PNG: cannot encode a " + std::to_string(width) + " x " + std::to_string(height)
+        + " texture; each side must be 1 to " + std::to_string(kMaxPngDimension));
+    return false;
+}
+
+int NonNegativeOption(int value, const char* name)
+{
+    if (value >= 0)
+        return value;
+    Debug::Log("PNG: " + std::string(name) + " " + std::to_string(value) + " is negative; using 0 (automatic)");
+    return 0;
+}
+
 }
 
 std::optional<std::vector<uint8_t>> EncodePng(const Texture& texture, const PngEncodeOptions& options)
 {
+    if (options.fast) {
+        const Texture* const single[] = { &texture };
+        std::vector<std::optional<std::vector<uint8_t>>> results = EncodePngs(single, options);
+        if (results.empty())
+            return std::nullopt;
+        return std::move(results.front());
+    }
+    if (!IsEncodable(texture))
+        return std::nullopt;
     int width = texture.Width();
     int height = texture.Height();
-    if (width <= 0 || height <= 0 || width > kMaxPngDimension || height > kMaxPngDimension) {
-        Debug::Log("PNG: cannot encode a " + std::to_string(width) + " x " + std::to_string(height)
-            + " texture; each side must be 1 to " + std::to_string(kMaxPngDimension));
-        return std::nullopt;
-    }
     PngEncodeOptions defaults;
     EncodeJob job { static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), nullptr,
         options.compressionLevel, options.filter };
@@ -381,6 +409,55 @@ std::optional<std::vector<uint8_t>> EncodePng(const Texture& texture, const PngE
         return std::nullopt;
     }
     return bytes;
+}
+
+std::vector<std::optional<std::vector<uint8_t>>> EncodePngs(
+    std::span<const Texture* const> textures, const PngEncodeOptions& options)
+{
+    std::vector<std::optional<std::vector<uint8_t>>> results;
+    std::vector<const Texture*> encodable;
+    std::vector<size_t> slots;
+    std::vector<std::optional<std::vector<uint8_t>>> encoded;
+    try {
+        results.resize(textures.size());
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (!textures[i]) {
+                Debug::Log("PNG: cannot encode picture " + std::to_string(i + 1) + " of "
+                    + std::to_string(textures.size()) + ", no texture was given");
+                continue;
+            }
+            if (!IsEncodable(*textures[i]))
+                continue;
+            encodable.push_back(textures[i]);
+            slots.push_back(i);
+        }
+        encoded.resize(encodable.size());
+    } catch (const std::bad_alloc&) {
+        Debug::Log("PNG: cannot encode " + std::to_string(textures.size()) + " pictures, out of memory");
+        return results;
+    }
+    if (encodable.empty())
+        return results;
+
+    int threads = PngThreadCount(NonNegativeOption(options.threads, "thread count"));
+    if (options.fast) {
+        EncodePngsFast(encodable, threads, NonNegativeOption(options.bandRows, "band height"), encoded);
+    } else {
+        std::atomic<size_t> next { 0 };
+        auto work = [&]() {
+            for (size_t i = next.fetch_add(1); i < encodable.size(); i = next.fetch_add(1)) {
+                try {
+                    encoded[i] = EncodePng(*encodable[i], options);
+                } catch (const std::exception& error) {
+                    Debug::Log("PNG: cannot encode picture " + std::to_string(slots[i] + 1) + ": " + error.what());
+                }
+            }
+        };
+        RunOnPngThreads(static_cast<int>(std::min(static_cast<size_t>(threads), encodable.size())), work);
+    }
+    for (size_t i = 0; i < encodable.size(); ++i)
+        results[slots[i]] = std::move(encoded[i]);
+    return results;
 }
 
 std::unique_ptr<Texture> DecodePng(std::span<const uint8_t> bytes)

@@ -26,17 +26,45 @@ constexpr int Paeth = 0x80;
 constexpr int All = None | Sub | Up | Average | Paeth;
 }
 
+// The most threads the encoders start, whatever is asked; no phone has more
+// big cores than this.
+constexpr int kMaxPngThreads = 8;
+
 struct PngEncodeOptions {
     // zlib level, 0 (store) to 9 (smallest); out-of-range values fall back to 6.
     int compressionLevel = 6;
     // A non-empty set of PngFilter bits; anything else falls back to the default.
     int filter = PngFilter::Sub | PngFilter::Up | PngFilter::Paeth;
+    // The fast path, made for large flat pictures such as stored colourings.
+    // Each row is filtered Sub or Up, whichever leaves fewer non-zero bytes,
+    // and bands of rows are run-length deflated on parallel threads, then
+    // joined into one zlib stream. compressionLevel and filter are ignored.
+    // On a 1080 x 1920 colouring that is several times faster than the
+    // default even on one thread, and a few percent larger. The bytes do not
+    // depend on the thread count.
+    bool fast = false;
+    // Threads for the fast path and for EncodePngs: 0 is one per hardware
+    // thread; every value is capped at kMaxPngThreads. Negative values are
+    // logged and taken as 0.
+    int threads = 0;
+    // Rows per band on the fast path; 0 picks just under 64 KiB of filtered
+    // data per band (15 rows at 1080 pixels wide). Negative values are logged
+    // and taken as 0.
+    int bandRows = 0;
 };
 
 // Writes the texture as an 8-bit RGBA PNG, all four channels exactly as
 // stored, top row first. std::nullopt (logged) for an empty or oversized
-// texture or a libpng failure.
+// texture or a libpng or zlib failure.
 [[nodiscard]] std::optional<std::vector<uint8_t>> EncodePng(const Texture& texture, const PngEncodeOptions& options = {});
+
+// Encodes several textures at once, result i holding what EncodePng would
+// give for textures[i] (a null pointer is logged and gives std::nullopt).
+// On the fast path the bands of all textures share one set of threads, which
+// stay busy until the last band of any texture is done; otherwise each
+// texture is encoded whole on a thread of its own.
+[[nodiscard]] std::vector<std::optional<std::vector<uint8_t>>> EncodePngs(
+    std::span<const Texture* const> textures, const PngEncodeOptions& options = {});
 
 // Reads any standard PNG (gray, gray + alpha, palette, tRNS transparency,
 // 1 to 16 bits, interlaced) into an RGBA32 texture with row 0 at the bottom.

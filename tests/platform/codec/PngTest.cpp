@@ -6,9 +6,13 @@
 #include "platform/graphics/Texture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -493,6 +497,296 @@ TEST_F(PngFileTest, FileProblemsAreLoggedWithThePath)
             EXPECT_EQ(LoadPngFile(c.path), nullptr);
         ASSERT_EQ(Debug::Lines().size(), 1u);
         EXPECT_NE(Debug::Lines()[0].find(c.path), std::string::npos) << Debug::Lines()[0];
+    }
+}
+
+// ---- The fast path ----
+
+// A stored colour layer: flat paint in a grid of cells and a few round
+// shapes, outlined by dark lines with a grey anti-aliased rim.
+Texture MakeColouringTexture(int width, int height)
+{
+    const Color32 paints[] = { { 255, 255, 255, 255 }, { 233, 30, 99, 255 }, { 255, 235, 59, 255 },
+        { 0, 188, 212, 255 }, { 139, 195, 74, 255 }, { 156, 39, 176, 255 } };
+    Texture texture(width, height);
+    float cellWidth = static_cast<float>(width) / 3;
+    float cellHeight = static_cast<float>(height) / 4;
+    float radius = std::min(cellWidth, cellHeight) / 3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            int column = std::min(2, static_cast<int>(px / cellWidth));
+            int row = std::min(3, static_cast<int>(py / cellHeight));
+            float edge = std::min({ std::fabs(px - std::round(px / cellWidth) * cellWidth),
+                std::fabs(py - std::round(py / cellHeight) * cellHeight) });
+            float centreX = (static_cast<float>(column) + 0.5f) * cellWidth;
+            float centreY = (static_cast<float>(row) + 0.5f) * cellHeight;
+            float fromCentre = std::hypot(px - centreX, py - centreY);
+            edge = std::min(edge, std::fabs(fromCentre - radius));
+            Color32 paint = paints[static_cast<size_t>(column + 3 * row + (fromCentre < radius ? 2 : 0)) % 6];
+            if (edge < 1.5f)
+                paint = { 0, 0, 0, 255 };
+            else if (edge < 2.0f)
+                paint = { 128, 128, 128, 255 };
+            texture.SetPixel(x, y, paint);
+        }
+    }
+    return texture;
+}
+
+// A stored star layer: transparent white with a few opaque discs whose rims
+// fade out.
+Texture MakeStarTexture(int width, int height)
+{
+    Texture texture(width, height);
+    std::fill(texture.Pixels().begin(), texture.Pixels().end(), Color32(255, 255, 255, 0));
+    Random random(9);
+    for (int disc = 0; disc < 6; ++disc) {
+        float cx = random.Range(0.0f, static_cast<float>(width));
+        float cy = random.Range(0.0f, static_cast<float>(height));
+        float radius = random.Range(2.0f, 30.0f);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                float coverage = radius - std::hypot(px - cx, py - cy);
+                if (coverage > 0)
+                    texture.SetPixel(x, y, { 255, 255, 255, static_cast<uint8_t>(std::min(1.0f, coverage) * 255) });
+            }
+        }
+    }
+    return texture;
+}
+
+int Paeth(int left, int above, int aboveLeft)
+{
+    int estimate = left + above - aboveLeft;
+    int toLeft = std::abs(estimate - left);
+    int toAbove = std::abs(estimate - above);
+    int toAboveLeft = std::abs(estimate - aboveLeft);
+    if (toLeft <= toAbove && toLeft <= toAboveLeft)
+        return left;
+    return toAbove <= toAboveLeft ? above : aboveLeft;
+}
+
+// Reads an 8-bit RGBA, non-interlaced PNG with nothing but zlib's inflate and
+// the filter rules written out here, so libpng cannot hide a fault the
+// encoder shares with it. Checks every chunk CRC on the way.
+std::unique_ptr<Texture> DecodeIndependently(const std::vector<uint8_t>& png)
+{
+    const uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) {
+        ADD_FAILURE() << "no PNG signature";
+        return nullptr;
+    }
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> stream;
+    std::string lastType;
+    for (size_t at = 8; at + 12 <= png.size() && lastType != "IEND";) {
+        uint32_t length = GetBigEndian32(png, at);
+        if (at + 12 + length > png.size()) {
+            ADD_FAILURE() << "chunk at " << at << " runs past the end";
+            return nullptr;
+        }
+        lastType.assign(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+        if (Crc32(png.data() + at + 4, length + 4) != GetBigEndian32(png, at + 8 + length)) {
+            ADD_FAILURE() << "bad CRC on " << lastType << " at " << at;
+            return nullptr;
+        }
+        const uint8_t* data = png.data() + at + 8;
+        if (lastType == "IHDR") {
+            width = GetBigEndian32(png, at + 8);
+            height = GetBigEndian32(png, at + 12);
+            EXPECT_EQ(length, 13u);
+            EXPECT_EQ(data[8], 8) << "bit depth";
+            EXPECT_EQ(data[9], 6) << "colour type RGBA";
+            EXPECT_EQ(data[10] + data[11] + data[12], 0) << "compression, filter method, interlace";
+        } else if (lastType == "IDAT") {
+            stream.insert(stream.end(), data, data + length);
+        }
+        at += 12 + length;
+    }
+    if (lastType != "IEND" || width == 0 || height == 0) {
+        ADD_FAILURE() << "no IHDR or no IEND at the end";
+        return nullptr;
+    }
+    size_t rowBytes = size_t { width } * 4;
+    std::vector<uint8_t> filtered(size_t { height } * (rowBytes + 1));
+    uLongf inflated = static_cast<uLongf>(filtered.size());
+    int result = uncompress(filtered.data(), &inflated, stream.data(), static_cast<uLong>(stream.size()));
+    if (result != Z_OK || inflated != filtered.size()) {
+        ADD_FAILURE() << "zlib says " << result << " after " << inflated << " of " << filtered.size() << " bytes";
+        return nullptr;
+    }
+    auto texture = std::make_unique<Texture>(static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint8_t> previous(rowBytes, 0), current(rowBytes);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* line = filtered.data() + y * (rowBytes + 1);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            int left = i >= 4 ? current[i - 4] : 0;
+            int above = previous[i];
+            int aboveLeft = i >= 4 ? previous[i - 4] : 0;
+            int predicted = 0;
+            switch (line[0]) {
+            case 0: predicted = 0; break;
+            case 1: predicted = left; break;
+            case 2: predicted = above; break;
+            case 3: predicted = (left + above) / 2; break;
+            case 4: predicted = Paeth(left, above, aboveLeft); break;
+            default: ADD_FAILURE() << "filter type " << int { line[0] } << " on row " << y; return nullptr;
+            }
+            current[i] = static_cast<uint8_t>(line[1 + i] + predicted);
+        }
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t* p = current.data() + x * 4;
+            texture->SetPixel(static_cast<int>(x), static_cast<int>(height - 1 - y), { p[0], p[1], p[2], p[3] });
+        }
+        std::swap(previous, current);
+    }
+    return texture;
+}
+
+enum class Picture { Colouring, Stars, Varied };
+
+struct FastCase {
+    const char* name;
+    Picture picture;
+    int width;
+    int height;
+    int bandRows;
+};
+
+void PrintTo(const FastCase& c, std::ostream* out) { *out << c.name; }
+
+Texture MakePicture(const FastCase& c)
+{
+    switch (c.picture) {
+    case Picture::Colouring:
+        return MakeColouringTexture(c.width, c.height);
+    case Picture::Stars:
+        return MakeStarTexture(c.width, c.height);
+    case Picture::Varied:
+        break;
+    }
+    return MakeVariedTexture(c.width, c.height, static_cast<uint64_t>(c.width * 31 + c.height));
+}
+
+// Phone-sized layers, odd sizes, one-row and one-column pictures, and band
+// heights from one row to far more rows than the picture has.
+const FastCase kFastCases[] = {
+    { "colouring_1080x1920", Picture::Colouring, 1080, 1920, 0 },
+    { "stars_1080x1920", Picture::Stars, 1080, 1920, 0 },
+    { "varied_1081x1921", Picture::Varied, 1081, 1921, 0 },
+    { "varied_1x1", Picture::Varied, 1, 1, 0 },
+    { "varied_3x7", Picture::Varied, 3, 7, 0 },
+    { "varied_3x7_one_row_bands", Picture::Varied, 3, 7, 1 },
+    { "colouring_single_row", Picture::Colouring, 777, 1, 0 },
+    { "varied_single_column", Picture::Varied, 1, 555, 0 },
+    { "colouring_one_row_bands", Picture::Colouring, 61, 45, 1 },
+    { "stars_bands_of_two_rows", Picture::Stars, 64, 33, 2 },
+    { "varied_band_taller_than_picture", Picture::Varied, 37, 23, 1000 },
+    { "varied_largest_band_height", Picture::Varied, 5, 5, INT_MAX },
+    { "full_width_row", Picture::Varied, kMaxPngDimension, 2, 0 },
+};
+
+class PngFastTest : public PngTest, public ::testing::WithParamInterface<FastCase> { };
+
+TEST_P(PngFastTest, RoundTripsExactlyThroughLibpngAndAnIndependentDecoder)
+{
+    Texture texture = MakePicture(GetParam());
+    PngEncodeOptions options;
+    options.fast = true;
+    options.bandRows = GetParam().bandRows;
+    auto bytes = EncodePng(texture, options);
+    ASSERT_TRUE(bytes.has_value());
+
+    auto decoded = DecodePng(*bytes);
+    ASSERT_NE(decoded, nullptr);
+    ExpectSamePixels(*decoded, texture);
+    auto independent = DecodeIndependently(*bytes);
+    ASSERT_NE(independent, nullptr);
+    ExpectSamePixels(*independent, texture);
+    EXPECT_TRUE(Debug::Lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngFastTest, ::testing::ValuesIn(kFastCases),
+    [](const testing::TestParamInfo<FastCase>& c) { return std::string(c.param.name); });
+
+TEST_F(PngTest, FastLayersStayWithinTheSizeBudget)
+{
+    // Stored layers may grow a little against libpng's own defaults (level 6,
+    // every filter tried on each RGBA row), never by half.
+    for (const Texture& texture : { MakeColouringTexture(540, 960), MakeStarTexture(540, 960) }) {
+        auto slow = EncodePng(texture, { 6, PngFilter::All });
+        auto fast = EncodePng(texture, { .fast = true });
+        ASSERT_TRUE(slow.has_value());
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_LE(static_cast<double>(fast->size()), 1.5 * static_cast<double>(slow->size()));
+    }
+}
+
+TEST_F(PngTest, FastBytesDoNotDependOnTheThreadCount)
+{
+    Texture texture = MakeColouringTexture(300, 200);
+    auto single = EncodePng(texture, { .fast = true, .threads = 1, .bandRows = 7 });
+    ASSERT_TRUE(single.has_value());
+    for (int threads : { 2, 3, kMaxPngThreads, 0 }) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(EncodePng(texture, { .fast = true, .threads = threads, .bandRows = 7 }), single);
+    }
+}
+
+class PngEncodeManyTest : public PngTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(PngEncodeManyTest, GivesWhatEachEncodeGivesAloneAndSkipsWhatCannotBeEncoded)
+{
+    PngEncodeOptions options;
+    options.fast = GetParam();
+    Texture colouring = MakeColouringTexture(120, 90);
+    Texture stars = MakeStarTexture(64, 128);
+    Texture varied = MakeVariedTexture(33, 17, 4);
+    Texture empty(0, 3);
+    const Texture* const textures[] = { &colouring, nullptr, &stars, &empty, &varied };
+
+    auto results = EncodePngs(textures, options);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(Debug::Lines().size(), 2u) << "one line for the missing and one for the empty texture";
+    EXPECT_FALSE(results[1].has_value());
+    EXPECT_FALSE(results[3].has_value());
+    for (size_t i : { 0u, 2u, 4u }) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(results[i].has_value());
+        EXPECT_EQ(results[i], EncodePng(*textures[i], options));
+        auto decoded = DecodePng(*results[i]);
+        ASSERT_NE(decoded, nullptr);
+        ExpectSamePixels(*decoded, *textures[i]);
+    }
+    EXPECT_TRUE(EncodePngs({}, options).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PngEncodeManyTest, ::testing::Bool(),
+    [](const testing::TestParamInfo<bool>& fast) { return fast.param ? "Fast" : "Libpng"; });
+
+TEST_F(PngTest, BrokenFastOptionsFallBackWithALogLine)
+{
+    Texture texture = MakeColouringTexture(40, 30);
+    const PngEncodeOptions options[] = { { .fast = true, .threads = -1 }, { .fast = true, .bandRows = -5 } };
+    for (const auto& option : options) {
+        SCOPED_TRACE("threads " + std::to_string(option.threads) + ", band rows " + std::to_string(option.bandRows));
+        Debug::ClearLines();
+        auto bytes = EncodePng(texture, option);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(Debug::Lines().size(), 1u);
+        EXPECT_EQ(bytes, EncodePng(texture, { .fast = true }));
+    }
+}
+
+TEST_F(PngTest, FastPathRefusesWhatNoPngCanHold)
+{
+    for (auto [width, height] : { std::pair { 0, 0 }, std::pair { 3, 0 }, std::pair { kMaxPngDimension + 1, 1 } }) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Debug::ClearLines();
+        EXPECT_FALSE(EncodePng(Texture(width, height), { .fast = true }).has_value());
+        EXPECT_EQ(Debug::Lines().size(), 1u);
     }
 }
 
