@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cassert>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +30,13 @@ struct LineVertex {
     Color color;
 };
 
+struct DeferredSpan {
+    int x0;
+    int y;
+    int count;
+    Color color;
+};
+
 struct GlState {
     PixelMatrix matrix;
     std::vector<PixelMatrix> stack;
@@ -38,6 +47,15 @@ struct GlState {
     int mode = 0;
     ::Color color = ::Color::White();
     std::vector<LineVertex> vertices;
+    // Spans recorded between BeginDeferred and FlushDeferred, all for one
+    // target, material and pass.
+    bool deferring = false;
+    std::vector<DeferredSpan> deferred;
+    RenderTexture* deferredTarget = nullptr;
+    const Material* deferredMaterial = nullptr;
+    uint64_t deferredRevision = 0;
+    SpanFunction deferredPass = nullptr;
+    float deferredTime = 0;
 };
 
 GlState& State()
@@ -74,13 +92,15 @@ int FloorClamped(float v, int lo, int hi)
 
 class LineDrawer {
 public:
-    LineDrawer(RenderTexture& target, const Material& material, SpanFunction pass, float time)
+    LineDrawer(RenderTexture& target, const Material& material, SpanFunction pass, float time,
+        std::vector<DeferredSpan>* sink = nullptr)
         : m_target(target)
         , m_material(material)
         , m_pass(pass)
         , m_time(time)
         , m_width(target.Width())
         , m_height(target.Height())
+        , m_sink(sink)
     {
     }
 
@@ -138,10 +158,14 @@ private:
     {
         if (count <= 0)
             return;
+        m_drew = true;
+        if (m_sink) {
+            m_sink->push_back({x0, y, count, color});
+            return;
+        }
         SpanInput input {m_material, x0, y, count, {}, {}, color, m_time, m_width, m_height};
         Color32* row = &m_target.Pixels()[static_cast<size_t>(x0) + static_cast<size_t>(y) * static_cast<size_t>(m_width)];
         m_pass(input, row);
-        m_drew = true;
     }
 
     RenderTexture& m_target;
@@ -150,8 +174,47 @@ private:
     float m_time;
     int m_width;
     int m_height;
+    std::vector<DeferredSpan>* m_sink;
     bool m_drew = false;
 };
+
+// Runs the recorded spans. Spans of different rows never touch the same
+// pixels, so large batches are split into row bands over threads, each band
+// running its spans in the order they were recorded: the result is the same
+// as drawing them one by one.
+void RunDeferred(GlState& s)
+{
+    if (s.deferred.empty() || !s.deferredTarget || !s.deferredMaterial || !s.deferredPass)
+        return;
+    RenderTexture& target = *s.deferredTarget;
+    const int width = target.Width(), height = target.Height();
+    auto run = [&](int firstRow, int endRow) {
+        for (const DeferredSpan& span : s.deferred) {
+            if (span.y < firstRow || span.y >= endRow)
+                continue;
+            SpanInput input {*s.deferredMaterial, span.x0, span.y, span.count, {}, {}, span.color, s.deferredTime, width, height};
+            s.deferredPass(input, &target.Pixels()[static_cast<size_t>(span.x0) + static_cast<size_t>(span.y) * static_cast<size_t>(width)]);
+        }
+    };
+    size_t pixels = 0;
+    for (const DeferredSpan& span : s.deferred)
+        pixels += static_cast<size_t>(span.count);
+    // Below this, starting threads costs more than it saves.
+    constexpr size_t kPixelsPerThread = 150'000;
+    unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u);
+    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, pixels / kPixelsPerThread)));
+    if (threads <= 1) {
+        run(0, height);
+    } else {
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(run, static_cast<int>(height * t / threads), static_cast<int>(height * (t + 1) / threads));
+        run(0, static_cast<int>(height / threads));
+        for (auto& w : workers)
+            w.join();
+    }
+    target.Apply();
+}
 
 float FrameTime()
 {
@@ -242,14 +305,50 @@ void End()
         left = s.matrix.left;
         bottom = s.matrix.bottom;
     }
-    LineDrawer drawer(*target, *s.material, s.pass, FrameTime());
+    std::vector<DeferredSpan>* sink = nullptr;
+    if (s.deferring) {
+        if (!s.deferred.empty() && (s.deferredTarget != target || s.deferredMaterial != s.material || s.deferredPass != s.pass))
+            FlushDeferred();
+        if (s.deferred.empty()) {
+            s.deferredTarget = target;
+            s.deferredMaterial = s.material;
+            s.deferredRevision = s.material->Revision();
+            s.deferredPass = s.pass;
+            s.deferredTime = FrameTime();
+        }
+        sink = &s.deferred;
+    }
+    LineDrawer drawer(*target, *s.material, s.pass, FrameTime(), sink);
     for (size_t i = 0; i + 1 < s.vertices.size(); i += 2) {
         const LineVertex& a = s.vertices[i];
         const LineVertex& b = s.vertices[i + 1];
         drawer.Draw((a.x - left) * scaleX, (a.y - bottom) * scaleY, (b.x - left) * scaleX, (b.y - bottom) * scaleY, a.color);
     }
-    if (drawer.drew())
+    if (drawer.drew() && !sink)
         target->Apply();
+}
+
+void BeginDeferred()
+{
+    GlState& s = State();
+    if (s.deferring)
+        FlushDeferred();
+    s.deferring = true;
+}
+
+void FlushDeferred()
+{
+    GlState& s = State();
+    if (!s.deferred.empty()) {
+        assert(s.deferredMaterial->Revision() == s.deferredRevision
+            && "a material changed while its lines waited to be drawn; flush before changing it");
+        if (!s.deferredMaterial->Life().IsAlive())
+            ReportOnce(g_reportedDeadMaterial, "GL: the material of the active pass was destroyed; lines are not drawn");
+        else
+            RunDeferred(s);
+    }
+    s.deferred.clear();
+    s.deferring = false;
 }
 
 void SetActivePass(const Material& material, SpanFunction pass)

@@ -33,6 +33,13 @@ void Color(::Color c);
 void Vertex3(float x, float y, float z);
 void End();
 
+// Between BeginDeferred and FlushDeferred, lines are recorded at End and
+// all drawn at the flush, large batches on several threads by row bands. The
+// result is the same as drawing them at once provided the pass only touches
+// its own span's row and the material is not changed before the flush.
+void BeginDeferred();
+void FlushDeferred();
+
 // Used by Material::SetPass; the material must outlive the lines drawn with it
 // (a destroyed one is noticed, logged and not drawn with).
 void SetActivePass(const Material& material, SpanFunction pass);

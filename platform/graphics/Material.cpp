@@ -25,8 +25,15 @@ auto* FindIn(Properties& properties, std::string_view name)
 }
 }
 
+namespace {
+// Revisions are unique across materials, so a shader's cache of parsed
+// properties keyed by revision can never mistake a new material for an old one.
+std::atomic<uint64_t> g_nextRevision {1};
+}
+
 Material::Material(std::shared_ptr<const Shader> shader)
     : m_shader(std::move(shader))
+    , m_revision(g_nextRevision++)
 {
     if (!m_shader) {
         Debug::Log("Material: created without a shader; it draws nothing");
@@ -38,6 +45,7 @@ const Material::Property* Material::Find(std::string_view propertyName) const { 
 
 Material::Property& Material::FindOrAdd(std::string_view propertyName)
 {
+    m_revision = g_nextRevision++;
     if (Property* p = FindIn(m_properties, propertyName))
         return *p;
     return m_properties.emplace_back(Property {std::string(propertyName), {}, nullptr});

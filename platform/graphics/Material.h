@@ -4,6 +4,7 @@
 #include "platform/core/Math.h"
 #include "platform/graphics/Shader.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ public:
     const Shader& shader() const { return *m_shader; }
     int passCount() const { return static_cast<int>(m_shader->passes.size()); }
 
+    // Changes with every Set call (unique across all materials), so a
+    // shader can parse the properties once and reuse them while it stays.
+    uint64_t Revision() const { return m_revision; }
+
     // Lets immediate drawing notice that a material it was given is gone.
     Liveness Life() const { return m_life.life; }
 
@@ -69,5 +74,6 @@ private:
 
     std::shared_ptr<const Shader> m_shader;
     std::vector<Property> m_properties;
+    uint64_t m_revision = 0;
     OwnLife m_life;
 };
