@@ -2,6 +2,7 @@
 
 #include "app/ImageManager.h"
 #include "app/SetDisablePanel.h"
+#include "canvas/Painter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -34,13 +35,15 @@ void GameManager::OnDestroy()
 
 // Start-up, once every component of the scene exists:
 //   1. home  2. cancel reminders  3. schedule one for 24 h from now
-//   4. restore the lock state  5-7. set up the canvases and the gallery
+//   4. restore the lock state  5-6. set up the canvases  7. build the gallery
 //   8. bind the home buttons  9. fade the screen in
 void GameManager::Start()
 {
     game = Game::home;
     ScheduleReminder();
     InitialImage();
+    if (painter)
+        painter->CreateQuad();
     BindHomeButtons();
     if (DisablePanel)
         DisablePanel->FadeIN();
@@ -204,6 +207,7 @@ void GameManager::HideObject(GameObject* target)
 void GameManager::RemapReferences(const CloneMap& map)
 {
     map.Remap(SelectedImage);
+    map.Remap(painter);
     map.Remap(ImageTemplate);
     map.Remap(ParentImageTemplate);
     for (Button** b : {&DrawButton, &FireWorksButton, &GlowButton, &MoreGameButton, &NewGameButton, &SettingsButton,

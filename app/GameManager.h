@@ -12,6 +12,7 @@ class Toggle;
 class Image;
 class EventSystem;
 class SetDisablePanel;
+class Painter;
 
 // The application controller: holds the screens, panels and buttons of the
 // shell, runs the start-up sequence, moves the player between the five
@@ -42,6 +43,7 @@ public:
     int32_t SelectedImageID = 0;
     GameObject* ImageTemplate = nullptr;
     GameObject* ParentImageTemplate = nullptr;
+    Painter* painter = nullptr;
     Button* DrawButton = nullptr;
     Button* FireWorksButton = nullptr;
     Button* GlowButton = nullptr;

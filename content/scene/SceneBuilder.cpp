@@ -24,11 +24,14 @@ void BuildScene(Engine& engine)
     parts.gameManager = &controller.AddComponent<GameManager>();
     parts.gameManager->UIEventSource = &eventSystem;
 
+    BuildCamera(parts);
+
     GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
     canvas.AddComponent<Canvas>();
     parts.canvas = &canvas;
 
     BuildHomeScreen(parts);
+    BuildColouringScreen(parts);
     // The fader goes last so that it covers every screen.
     BuildFader(parts);
 }

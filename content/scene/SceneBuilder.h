@@ -4,6 +4,7 @@ class Engine;
 class GameObject;
 class GameManager;
 class ImageManager;
+class Camera;
 
 // Authors the whole scene of the game: every screen, panel, template and
 // binding. Called once before the first frame.
@@ -15,8 +16,11 @@ struct SceneParts {
     GameObject* canvas = nullptr;
     GameManager* gameManager = nullptr;
     ImageManager* catalogue = nullptr;
+    Camera* camera = nullptr;
 };
 
 void BuildCatalogue(SceneParts& parts);
+void BuildCamera(SceneParts& parts);
 void BuildHomeScreen(SceneParts& parts);
+void BuildColouringScreen(SceneParts& parts);
 void BuildFader(SceneParts& parts);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/graphics/Raster.h"
+#include "platform/graphics/WorldRenderer.h"
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/EventSystem.h"
@@ -17,7 +18,11 @@ GameSession::GameSession(int width, int height, std::optional<double> fixedStep,
             es->Process();
     };
     m_engine->renderHook = [this] {
+        // Off-screen displays first (other parts read them back at the end of
+        // the frame), then the world through the cameras, the interface on top.
+        RenderTargetCanvases();
         ClearTexture(m_frame, Color32 {255, 255, 255, 255});
+        RenderCameras(m_frame);
         RenderCanvases(m_frame);
     };
     buildScene(*m_engine);

@@ -1,0 +1,298 @@
+#include "canvas/Painter.h"
+
+#include "app/GameManager.h"
+#include "app/ImageManager.h"
+#include "canvas/StoredPictures.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/Mesh.h"
+#include "platform/graphics/MeshCollider.h"
+#include "platform/graphics/MeshFilter.h"
+#include "platform/graphics/MeshRenderer.h"
+#include "platform/graphics/Raster.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+Painter* Painter::instance = nullptr;
+
+namespace {
+constexpr Color32 kTransparentWhite {255, 255, 255, 0};
+
+std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, const char* name)
+{
+    auto t = std::make_shared<Texture>(w, h, TextureFormat::ARGB32);
+    t->name = name;
+    t->filterMode = FilterMode::Bilinear;
+    t->wrapMode = WrapMode::Clamp;
+    return t;
+}
+
+std::string PictureKey(const char* prefix)
+{
+    int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
+    return prefix + std::to_string(id);
+}
+}
+
+void Painter::PaintData::SetData(Vector2 vFrom, Vector2 vTo, float vRad, Vector2 size)
+{
+    from = vFrom;
+    to = vTo;
+    rad = vRad;
+    stY = std::clamp(std::min(from.y, to.y) - rad, 0.0f, size.y);
+    stX = std::clamp(std::min(from.x, to.x) - rad, 0.0f, size.x);
+    endY = std::clamp(std::max(from.y, to.y) + rad, 0.0f, size.y);
+    endX = std::clamp(std::max(from.x, to.x) + rad, 0.0f, size.x);
+}
+
+// Creation: make room for the banner under the drawing area, size the
+// render targets to it, and put the display quad over it.
+void Painter::Awake()
+{
+    instance = this;
+    if (!CustomSize || !MainCanvas || !Maincam || !FinalRendererTexture || !StarRendererTexture || !CustomRenderTex
+        || !OriginalRendererTexture) {
+        Debug::Log("The colouring canvas is missing parts of its scene; it will not paint");
+        return;
+    }
+    float canvasHeight = MainCanvas->rect().height;
+    float bannerUnits = (Screen::dpi() / 160.0f * 50.0f) / (static_cast<float>(Screen::height()) / canvasHeight) + 3.0f;
+    Vector2 offset = CustomSize->offsetMin();
+    CustomSize->SetOffsetMin({offset.x, bannerUnits});
+
+    Rect area = CustomSize->rect();
+    int w = static_cast<int>(std::floor(area.width));
+    int h = static_cast<int>(std::floor(area.height));
+    CustomRenderTex->Recreate(w, h);
+    StarRendererTexture->Recreate(w, h);
+    OriginalRendererTexture->Recreate(w, h);
+    FinalRendererTexture->Recreate(w, h);
+
+    Rect canvas = MainCanvas->rect();
+    transform().localScale = {area.width / canvas.width, area.height / canvas.height, 1};
+    Vector3 screen = CustomSize->position();
+    Vector3 world = Maincam->ScreenToWorldPoint({screen.x, screen.y - 2, 0});
+    world.z = 0;
+    transform().SetPosition(world);
+}
+
+void Painter::OnDestroy()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void Painter::OnEnable()
+{
+    m_ready = false;
+    StartRoutine(Initialization());
+}
+
+// Opening a picture, over three frames:
+//   1. show its line art in the outline display; the scene draws it into
+//      the outline target this frame
+//   2. read that target back as the outline picture
+//   3. build the quad, the star layer and the colour layer; presses paint
+Routine Painter::Initialization()
+{
+    m_ready = false;
+    ImageManager* catalogue = ImageManager::instance;
+    int id = GameManager::instance ? GameManager::instance->SelectedImageID : -1;
+    if (!catalogue || id < 0 || static_cast<size_t>(id) >= catalogue->coloringImage.size() || !CustomSize) {
+        Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
+        co_return;
+    }
+    if (TargetTex)
+        TargetTex->sprite = catalogue->coloringImage[static_cast<size_t>(id)].OriginImage;
+    Rect area = CustomSize->rect();
+    OriginalTexture = MakeCanvasTexture(static_cast<int>(area.width), static_cast<int>(area.height), "CustomTexture");
+    co_await EndOfFrame();
+
+    RenderTexture::active = CustomRenderTex.get();
+    Graphics::ReadPixels(*OriginalTexture, 0, 0, OriginalTexture->Width(), OriginalTexture->Height(), 0, 0);
+    OriginalTexture->Apply();
+    RenderTexture::active = nullptr;
+    co_await EndOfFrame();
+
+    CreateQuad();
+    SetTexture();
+    RendererTexturetoTexture2D();
+    m_ready = true;
+}
+
+void Painter::CreateQuad()
+{
+    if (!Maincam)
+        return;
+    auto* filter = gameObject().GetComponent<MeshFilter>();
+    if (!filter)
+        filter = &gameObject().AddComponent<MeshFilter>();
+    if (!filter->mesh)
+        filter->mesh = std::make_shared<Mesh>();
+    Mesh& mesh = *filter->mesh;
+    if (auto* renderer = gameObject().GetComponent<MeshRenderer>(); renderer && renderer->material && CustomSize) {
+        Material& m = *renderer->material;
+        m.SetTexture("_MainTex", nullptr);
+        Rect area = CustomSize->rect();
+        m.SetVector("_Size", {area.width, area.height, 0, 0});
+        m.SetTexture("_OriginalTex", CustomRenderTex);
+    }
+    mesh.Clear();
+    float depth = 0.01f - Maincam->transform().position().z;
+    float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+    const Vector2 corners[4] = {{0, 0}, {0, sh}, {sw, sh}, {sw, 0}};
+    for (auto& c : corners)
+        mesh.vertices.push_back(Maincam->ScreenToWorldPoint({c.x, c.y, depth}));
+    mesh.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    mesh.RecalculateNormals();
+    mesh.RecalculateBounds();
+    mesh.tangents.assign(4, Vector4 {1, 0, 0, -1});
+    if (!gameObject().GetComponent<MeshCollider>())
+        gameObject().AddComponent<MeshCollider>();
+}
+
+void Painter::SetTexture()
+{
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("startexture_"));
+    int w = OriginalTexture->Width(), h = OriginalTexture->Height();
+    drawingTexture = MakeCanvasTexture(w, h, "drawingTexture");
+    StarTexture = MakeCanvasTexture(w, h, "Starexture");
+    DefaultStarPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kTransparentWhite);
+    if (saved) {
+        if (saved->Width() != w || saved->Height() != h) {
+            // A star layer saved on another screen: stretched to this canvas,
+            // nearest so glitter stays either on or off.
+            auto resized = MakeCanvasTexture(w, h, "Starexture");
+            saved->filterMode = FilterMode::Point;
+            StretchCopy(*resized, *saved);
+            StarTexture = resized;
+        } else {
+            StarTexture = std::shared_ptr<Texture>(std::move(saved));
+            StarTexture->name = "Starexture";
+        }
+        StarTexture->Apply();
+        return;
+    }
+    StarTexture->SetPixels32(DefaultStarPixels);
+    StarTexture->Apply();
+}
+
+void Painter::RendererTexturetoTexture2D()
+{
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("image_"));
+    Graphics::Blit(saved ? *saved : *OriginalTexture, *FinalRendererTexture);
+    Graphics::Blit(*StarTexture, *StarRendererTexture);
+    StarTexutrePixels = StarTexture->GetPixels32();
+    if (auto* renderer = gameObject().GetComponent<MeshRenderer>(); renderer && renderer->material) {
+        renderer->material->SetTexture("_MainTex", FinalRendererTexture);
+        renderer->material->SetTexture("_StarBackgroundTex", StarRendererTexture);
+    }
+    LoadOutline(OriginalTexture->GetPixels32(), OriginalTexture->Width(), OriginalTexture->Height());
+}
+
+void Painter::LoadOutline(std::vector<Color32> pixels, int w, int h)
+{
+    Pixels = std::move(pixels);
+    texWidth = w;
+    texHeight = h;
+    size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    PixelState.assign(count, 0);
+    // No press has happened on this picture yet: no region is locked.
+    LockPixelState.assign(count, 0);
+    PrepareFillableRuns();
+}
+
+std::optional<Vector2> Painter::PointerToCanvas(Vector2 screen)
+{
+    if (!Maincam)
+        return std::nullopt;
+    Ray ray = Maincam->ScreenPointToRay({screen.x, screen.y, 0});
+    if (!Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(), paintLayerMask))
+        return std::nullopt;
+    return CanvasPosition(hit.textureCoord, texWidth, texHeight);
+}
+
+Vector2 Painter::CanvasPosition(Vector2 uv, int width, int height)
+{
+    float w = static_cast<float>(width), h = static_cast<float>(height);
+    float x = std::clamp(uv.x * w, 0.0f, std::nextafter(w, 0.0f));
+    float y = std::clamp(uv.y * h, 0.0f, std::nextafter(h, 0.0f));
+    return {x, y};
+}
+
+void Painter::Update()
+{
+    if (m_ready)
+        MouseDraw();
+}
+
+void Painter::BucketButton()
+{
+    mode = Mode::FloodFill;
+    DrawMode = ::DrawMode::Default;
+    AnimationGlitter = false;
+}
+
+void Painter::BrushButton(bool isBrush)
+{
+    mode = isBrush ? Mode::Brush : Mode::Futre;
+    DrawMode = ::DrawMode::Default;
+    AnimationGlitter = false;
+    BrushSize = 15;
+    if (Mat)
+        Mat->SetFloat("_isBrush", isBrush ? 1.0f : 0.0f);
+}
+
+void Painter::PenButton()
+{
+    mode = Mode::Pen;
+    DrawMode = ::DrawMode::Default;
+    AnimationGlitter = false;
+    BrushSize = 5;
+}
+
+void Painter::GlitterButton()
+{
+    mode = Mode::Brush;
+    DrawMode = ::DrawMode::Glitter;
+    AnimationGlitter = false;
+    PaintColor = Color::White();
+    BrushSize = 15;
+}
+
+void Painter::GlitterAnimButton()
+{
+    mode = Mode::Brush;
+    DrawMode = ::DrawMode::AnimationGlitter;
+    AnimationGlitter = true;
+    BrushSize = 15;
+}
+
+void Painter::PatternButton()
+{
+    mode = Mode::Brush;
+    DrawMode = ::DrawMode::Pattern;
+    AnimationGlitter = false;
+    PaintColor = Color::White();
+    BrushSize = 15;
+}
+
+void Painter::SetMode(bool State) { mode = State ? Mode::FloodFill : Mode::Brush; }
+
+void Painter::RemapReferences(const CloneMap& map)
+{
+    map.Remap(MainCanvas);
+    map.Remap(Maincam);
+    map.Remap(CustomSize);
+    map.Remap(TargetTex);
+}

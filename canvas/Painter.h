@@ -1,0 +1,174 @@
+#pragma once
+
+#include "canvas/PaintModes.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/graphics/Physics.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Camera;
+class Image;
+class Material;
+class RectTransform;
+class RenderTexture;
+class Texture;
+
+// The colouring canvas. It shows the picture chosen in the gallery, keeps
+// the child's paint in the colour layer (a render target that only brush
+// passes draw into), keeps animated glitter in the star layer, confines
+// every stroke and fill to the region where the press began, and keeps a
+// short undo history.
+class Painter : public ComponentOf<Painter> {
+public:
+    const char* TypeName() const override { return "Painter"; }
+
+    struct Point {
+        int16_t x;
+        int16_t y;
+        Point(int16_t px, int16_t py) : x(px), y(py) {}
+        Point(int32_t px, int32_t py) : x(static_cast<int16_t>(px)), y(static_cast<int16_t>(py)) {}
+    };
+    struct FloodFillRange {
+        FloodFillRange(int32_t startX, int32_t endX, int32_t y) : StartX(startX), EndX(endX), Y(y) {}
+        int32_t StartX;
+        int32_t EndX;
+        int32_t Y;
+    };
+    // The current segment in canvas pixels, its radius, and its bounding box
+    // grown by the radius and clamped to the canvas.
+    struct PaintData {
+        Vector2 from {};
+        Vector2 to {};
+        float stY = 0;
+        float stX = 0;
+        float endY = 0;
+        float endX = 0;
+        float rad = 0;
+        void SetData(Vector2 vFrom, Vector2 vTo, float vRad, Vector2 size);
+    };
+
+    static Painter* instance;
+
+    Color PaintColor {1, 0, 0, 1};
+    bool AnimationGlitter = false;
+    Mode mode = Mode::Brush;
+    // Named like its type; inside the class the type is ::DrawMode.
+    ::DrawMode DrawMode = ::DrawMode::Default;
+    float BrushSize = 24;
+    float Hardness = 10;
+    float tolerance = 200;
+    RectTransform* MainCanvas = nullptr;
+    std::shared_ptr<Texture> OriginalTexture;
+    std::shared_ptr<RenderTexture> FinalRendererTexture;
+    std::shared_ptr<Texture> StarTexture;
+    std::shared_ptr<RenderTexture> StarRendererTexture;
+    std::shared_ptr<RenderTexture> OriginalRendererTexture;
+    std::shared_ptr<Texture> drawingTexture;
+    Camera* Maincam = nullptr;
+    RaycastHit hit;
+    bool ClickOutside = false;
+    int paintLayerMask = 1;
+    Vector2 pixelUV {};
+    Vector2 pixelUVOld {};
+    int32_t texWidth = 0;
+    int32_t texHeight = 0;
+    std::vector<Color32> Pixels;
+    std::vector<Color32> StarTexutrePixels;
+    std::vector<Color32> DefaultStarPixels;
+    std::vector<uint8_t> PixelState;
+    std::vector<uint8_t> LockPixelState;
+    std::shared_ptr<Material> Mat;
+    std::shared_ptr<RenderTexture> CustomRenderTex;
+    RectTransform* CustomSize = nullptr;
+    Image* TargetTex = nullptr;
+    bool PointerOverUIObject = false;
+    std::deque<FloodFillRange> ranges;
+    PaintData data;
+    int32_t SavedElement = 0;
+    int32_t MaxElement = 4;
+    std::vector<std::shared_ptr<Texture>> DrawHistory;
+    std::vector<std::shared_ptr<Texture>> StarDrawHistory;
+
+    // Set-up and textures.
+    void CreateQuad();
+    void SetTexture();
+    void RendererTexturetoTexture2D();
+    // Takes `pixels` (w x h, row 0 at the bottom) as the outline picture the
+    // fills test against, with fresh visited flags and no area lock.
+    void LoadOutline(std::vector<Color32> pixels, int w, int h);
+    // True once the opening routine has finished, so presses can paint.
+    bool IsReady() const { return m_ready; }
+    // The canvas position under a screen point, or nothing off the canvas.
+    std::optional<Vector2> PointerToCanvas(Vector2 screen);
+    // Canvas pixels of a texture coordinate of the quad. The far edges (u or
+    // v exactly 1) count as the last column or row, so every position names
+    // a pixel of the canvas.
+    static Vector2 CanvasPosition(Vector2 uv, int width, int height);
+
+    // Fill and area lock.
+    bool CheckPixel(int i) const;
+    void CreateAreaLock(int posX, int posY);
+    void ClearArea(int aX, int aY);
+    void LinearFill(int x, int y);
+    void DrawLine(float x, float x2, float y, float y2);
+
+    // Strokes.
+    void MouseDraw();
+    void PaintLine(Vector2 from, Vector2 to, float rad);
+    void Circle(int cx, int cy, int r);
+    bool IsPointerOverUIObject() const;
+
+    // History and leaving the canvas.
+    void SaveHistory();
+    void Undo();
+    void Clear();
+    void Back();
+
+    // The tool strip.
+    void BucketButton();
+    void BrushButton(bool isBrush);
+    void PenButton();
+    void GlitterButton();
+    void GlitterAnimButton();
+    void PatternButton();
+    void SetMode(bool State);
+
+    void RemapReferences(const CloneMap& map) override;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+private:
+    Routine Initialization();
+    // What the back operation stores, without leaving the screen.
+    void StorePicture();
+    void Press(Vector2 position);
+    void ResetVisitedBox();
+    void GrowSpans();
+    void PrepareFillableRuns();
+    int32_t RunAt(int x, int y) const;
+    int NextUnvisited(int x, int last, int y) const;
+
+    bool m_ready = false;
+    // A press that missed the canvas; the drag that enters it presses there.
+    bool m_pressPending = false;
+    // Fillable runs of each row of the outline, made once per picture so a
+    // press can find its region by runs instead of pixel by pixel.
+    struct Run {
+        int32_t start;
+        int32_t end; // exclusive
+    };
+    std::vector<Run> m_runs;
+    std::vector<int32_t> m_rowFirstRun; // index of each row's first run; one more entry at the end
+    std::vector<uint8_t> m_fillable;
+};

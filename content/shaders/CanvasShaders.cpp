@@ -1,0 +1,215 @@
+#include "content/shaders/CanvasShaders.h"
+
+#include "platform/graphics/Material.h"
+#include "platform/graphics/Shader.h"
+#include "platform/graphics/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+inline uint8_t Multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+inline uint8_t Mix(uint8_t from, uint8_t to, int alpha256) { return static_cast<uint8_t>(from + (((to - from) * alpha256) >> 8)); }
+
+// Distance from point p to the segment a-b.
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+{
+    float dx = bx - ax, dy = by - ay;
+    float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+    float cx = ax + t * dx - px, cy = ay + t * dy - py;
+    return std::sqrt(cx * cx + cy * cy);
+}
+
+// The brush material's properties, read once per change of the material
+// rather than once per span (a bucket fill draws thousands of spans).
+struct BrushParams {
+    Vector4 from {};
+    Vector4 to {};
+    float rad = 0;
+    bool soft = false;
+    float hardness = 1;
+    const Texture* outline = nullptr;
+    const Texture* pattern = nullptr;
+};
+
+const BrushParams& ParamsOf(const Material& m)
+{
+    thread_local const Material* cachedMaterial = nullptr;
+    thread_local uint64_t cachedRevision = 0;
+    thread_local BrushParams params;
+    if (cachedMaterial == &m && cachedRevision == m.Revision())
+        return params;
+    params.from = m.GetVector("_From");
+    params.to = m.GetVector("_To");
+    params.rad = m.GetFloat("_Rad");
+    params.soft = m.GetFloat("_isBrush") >= 0.5f;
+    params.hardness = std::max(1.0f, m.GetFloat("_Hardness"));
+    params.outline = m.GetTexture("_Outline");
+    params.pattern = m.GetFloat("_UsePattern") >= 0.5f ? m.GetTexture("_PatternTex") : nullptr;
+    if (params.pattern && (params.pattern->Width() == 0 || params.pattern->Height() == 0))
+        params.pattern = nullptr;
+    cachedMaterial = &m;
+    cachedRevision = m.Revision();
+    return params;
+}
+
+void BrushPass(const SpanInput& in, Color32* row)
+{
+    const BrushParams& p = ParamsOf(in.material);
+    const Color32 paint(in.vertexColor);
+    const int y = in.y;
+    const Texture* outline = p.outline && y >= 0 && y < p.outline->Height() ? p.outline : nullptr;
+    const Color32* outlineRow = outline ? &outline->Pixels()[static_cast<size_t>(y) * static_cast<size_t>(outline->Width())] : nullptr;
+    const int outlineWidth = outline ? outline->Width() : 0;
+    const Color32* patternRow = nullptr;
+    int patternWidth = 0;
+    if (p.pattern) {
+        int py = ((y % p.pattern->Height()) + p.pattern->Height()) % p.pattern->Height();
+        patternRow = &p.pattern->Pixels()[static_cast<size_t>(py) * static_cast<size_t>(p.pattern->Width())];
+        patternWidth = p.pattern->Width();
+    }
+    // The bucket's radius covers the whole canvas: every pixel is inside at
+    // full strength, so the distance is not worked out per pixel.
+    const float reach = std::max(static_cast<float>(in.targetWidth), static_cast<float>(in.targetHeight)) * 1.5f;
+    const bool everywhere = p.rad >= reach + std::hypot(p.to.x - p.from.x, p.to.y - p.from.y);
+
+    if (everywhere && !patternRow && paint.a == 255) {
+        // The fill of a whole region in one colour: the paint times the line
+        // art, by tables made once per colour.
+        thread_local Color32 tablePaint {0, 0, 0, 0};
+        thread_local uint8_t red[256], green[256], blue[256];
+        thread_local bool tableReady = false;
+        if (!tableReady || !(tablePaint == paint)) {
+            for (int v = 0; v < 256; ++v) {
+                red[v] = Multiply(paint.r, static_cast<uint8_t>(v));
+                green[v] = Multiply(paint.g, static_cast<uint8_t>(v));
+                blue[v] = Multiply(paint.b, static_cast<uint8_t>(v));
+            }
+            tablePaint = paint;
+            tableReady = true;
+        }
+        const Color32 opaquePaint {paint.r, paint.g, paint.b, 255};
+        // Most of a region lies on white line art, where the paint lands as it is.
+        const int from = outlineRow ? std::clamp(-in.x0, 0, in.count) : in.count;
+        const int to = outlineRow ? std::clamp(outlineWidth - in.x0, from, in.count) : in.count;
+        for (int i = 0; i < from; ++i)
+            row[i] = opaquePaint;
+        for (int i = from; i < to; ++i) {
+            const Color32 o = outlineRow[in.x0 + i];
+            row[i] = (o.r & o.g & o.b) == 255 ? opaquePaint : Color32 {red[o.r], green[o.g], blue[o.b], 255};
+        }
+        for (int i = to; i < in.count; ++i)
+            row[i] = opaquePaint;
+        return;
+    }
+
+    const float cy = static_cast<float>(y) + 0.5f;
+    for (int i = 0; i < in.count; ++i) {
+        const int x = in.x0 + i;
+        int alpha256 = 256;
+        if (!everywhere) {
+            float d = SegmentDistance(static_cast<float>(x) + 0.5f, cy, p.from.x, p.from.y, p.to.x, p.to.y);
+            if (d > p.rad)
+                continue;
+            float a;
+            if (p.soft) {
+                // Full strength in the middle, fading to nothing at the rim;
+                // a harder brush fades over a narrower rim (the default 10
+                // fades over the outer fifth of the radius).
+                a = std::clamp((1.0f - d / std::max(p.rad, 1e-3f)) * p.hardness * 0.5f, 0.0f, 1.0f);
+            } else {
+                // A hard edge, smoothed over one pixel so it does not look jagged.
+                a = std::clamp(p.rad - d + 0.5f, 0.0f, 1.0f);
+            }
+            alpha256 = static_cast<int>(a * 256.0f);
+            if (alpha256 <= 0)
+                continue;
+        }
+        Color32 colour = paint;
+        if (patternRow) {
+            int px = ((x % patternWidth) + patternWidth) % patternWidth;
+            const Color32 t = patternRow[px];
+            colour = {Multiply(t.r, paint.r), Multiply(t.g, paint.g), Multiply(t.b, paint.b), Multiply(t.a, paint.a)};
+        }
+        if (outlineRow && x >= 0 && x < outlineWidth) {
+            const Color32 o = outlineRow[x];
+            colour.r = Multiply(colour.r, o.r);
+            colour.g = Multiply(colour.g, o.g);
+            colour.b = Multiply(colour.b, o.b);
+        }
+        alpha256 = alpha256 * (colour.a + (colour.a >> 7)) >> 8;
+        Color32& d = row[i];
+        d.r = Mix(d.r, colour.r, alpha256);
+        d.g = Mix(d.g, colour.g, alpha256);
+        d.b = Mix(d.b, colour.b, alpha256);
+        d.a = Mix(d.a, 255, alpha256);
+    }
+}
+
+// A cheap hash of a cell, for where and when glitter twinkles.
+inline uint32_t Hash(uint32_t x, uint32_t y)
+{
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+Color32 Fetch(const Texture& t, float u, float v)
+{
+    int x = std::clamp(static_cast<int>(u * static_cast<float>(t.Width())), 0, t.Width() - 1);
+    int y = std::clamp(static_cast<int>(v * static_cast<float>(t.Height())), 0, t.Height() - 1);
+    return t.Pixels()[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(t.Width())];
+}
+
+void DisplayPass(const SpanInput& in, Color32* row)
+{
+    const Texture* colour = in.material.GetTexture("_MainTex");
+    const Texture* stars = in.material.GetTexture("_StarBackgroundTex");
+    if (!colour || colour->Width() == 0 || colour->Height() == 0) {
+        for (int i = 0; i < in.count; ++i)
+            row[i] = Color32 {255, 255, 255, 255};
+        return;
+    }
+    const bool starsUsable = stars && stars->Width() > 0 && stars->Height() > 0;
+    float u = in.uv0.x, v = in.uv0.y;
+    for (int i = 0; i < in.count; ++i, u += in.uvStep.x, v += in.uvStep.y) {
+        Color c = colour->Sample(u, v);
+        Color32 out(c);
+        out.a = 255;
+        if (starsUsable) {
+            Color32 s = Fetch(*stars, u, v);
+            if (s.a > 0) {
+                // Glitter: cells of a few texels each twinkle on their own beat.
+                int tx = static_cast<int>(u * static_cast<float>(stars->Width()));
+                int ty = static_cast<int>(v * static_cast<float>(stars->Height()));
+                uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
+                float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
+                float speed = 2.0f + static_cast<float>((h >> 10) & 7);
+                float twinkle = std::pow(std::max(0.0f, std::sin(in.time * speed + phase)), 6.0f);
+                float shimmer = 0.18f + 0.82f * twinkle;
+                int a = static_cast<int>(shimmer * static_cast<float>(s.a));
+                out.r = Mix(out.r, 255, a);
+                out.g = Mix(out.g, 255, a);
+                out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
+            }
+        }
+        row[i] = out;
+    }
+}
+
+}
+
+std::shared_ptr<const Shader> BrushShader()
+{
+    static auto shader = std::make_shared<const Shader>(Shader {"Colour Meadow/Brush", {BrushPass}});
+    return shader;
+}
+
+std::shared_ptr<const Shader> CanvasDisplayShader()
+{
+    static auto shader = std::make_shared<const Shader>(Shader {"Colour Meadow/Canvas Display", {DisplayPass}});
+    return shader;
+}

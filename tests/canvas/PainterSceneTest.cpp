@@ -1,0 +1,231 @@
+#include "app/GameManager.h"
+#include "canvas/Painter.h"
+#include "canvas/StoredPictures.h"
+#include "platform/services/Services.h"
+#include "platform/codec/Png.h"
+#include "platform/core/Input.h"
+#include "platform/core/Screen.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/RectTransform.h"
+#include "support/TempDir.h"
+#include "support/TestGame.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kPicture = 1; // the flower
+
+// Opens picture `id` on the colouring screen the way a gallery tap does and
+// waits until the canvas is ready.
+Painter& OpenPicture(TestGame& game, int id)
+{
+    game.RunFrames(40); // the home screen fades in
+    GameManager::instance->SelectedImageID = id;
+    GameManager::instance->Play();
+    for (int i = 0; i < 200 && !(Painter::instance && Painter::instance->IsReady()); ++i)
+        game.RunFrames(1);
+    EXPECT_TRUE(Painter::instance && Painter::instance->IsReady()) << "the canvas opened";
+    game.RunFrames(40); // the fade-in ends
+    return *Painter::instance;
+}
+
+// The window pixel (origin top-left) over canvas pixel (x, y). The quad
+// sits over the drawing area, two screen pixels lower.
+Vector2 WindowPointOf(Painter& painter, int x, int y)
+{
+    Rect area = painter.CustomSize->ScreenRect();
+    area.y -= 2;
+    float sx = area.x + (static_cast<float>(x) + 0.5f) / static_cast<float>(painter.texWidth) * area.width;
+    float sy = area.y + (static_cast<float>(y) + 0.5f) / static_cast<float>(painter.texHeight) * area.height;
+    return {sx, static_cast<float>(Screen::height()) - sy};
+}
+
+// The keys of the store file in the order they were first written.
+std::vector<std::string> KeysInWrittenOrder(const std::string& path)
+{
+    std::vector<std::string> keys;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY rowid", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return keys;
+}
+
+std::vector<Color32> ColourLayer(Painter& painter) { return painter.FinalRendererTexture->GetPixels32(); }
+
+TEST(PainterSceneTest, ABucketFillSurvivesAPauseAndIsThereOnTheNextLaunch)
+{
+    TempDir dir;
+    std::vector<Color32> coloured;
+    {
+        TestGame game(dir.Path());
+        Painter& painter = OpenPicture(game, kPicture);
+        game.TapObject("BucketButton");
+        ASSERT_EQ(painter.mode, Mode::FloodFill);
+        // The middle of the canvas is inside the picture; find a fillable pixel near it.
+        int x = painter.texWidth / 2, y = painter.texHeight / 2;
+        while (!painter.CheckPixel(x + y * painter.texWidth))
+            ++x;
+        Vector2 p = WindowPointOf(painter, x, y);
+        // The canvas maps the tap back to the pixel under it.
+        auto sample = painter.PointerToCanvas({p.x, static_cast<float>(Screen::height()) - p.y});
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(static_cast<int>(sample->x), x);
+        EXPECT_EQ(static_cast<int>(sample->y), y);
+        std::vector<Color32> before = ColourLayer(painter);
+        game.Tap(p.x, p.y);
+        coloured = ColourLayer(painter);
+        ASSERT_NE(coloured, before) << "the tap filled a region";
+        // Red, multiplied by the line art under it (white, or the grey of an
+        // anti-aliased edge).
+        size_t i = static_cast<size_t>(x + y * painter.texWidth);
+        EXPECT_EQ(coloured[i], (Color32 {painter.Pixels[i].r, 0, 0, 255}));
+        game.engine().SetApplicationPaused(true);
+        EXPECT_TRUE(game.prefs().HasKey("image_1"));
+        EXPECT_TRUE(game.prefs().HasKey("startexture_1"));
+        EXPECT_TRUE(game.Find("painterPanel")) << "pausing does not leave the colouring screen";
+        EXPECT_EQ(painter.SavedElement, 1) << "nor touch the history";
+    }
+    TestGame next(dir.Path());
+    Painter& painter = OpenPicture(next, kPicture);
+    EXPECT_EQ(ColourLayer(painter), coloured) << "the picture reopens exactly as it was left";
+}
+
+// Pointer input in window pixels (origin top-left).
+struct Pointer {
+    TestGame& game;
+    void Down(Vector2 p) { Queue(p, 0); }
+    void Move(Vector2 p) { Queue(p, 1); }
+    void Up(Vector2 p) { Queue(p, 2); }
+    void Queue(Vector2 p, int kind)
+    {
+        Vector2 e {p.x, static_cast<float>(Screen::height()) - p.y};
+        auto& in = game.engine().input();
+        if (kind == 0)
+            in.QueuePointerDown(e);
+        else if (kind == 1)
+            in.QueuePointerMove(e);
+        else
+            in.QueuePointerUp(e);
+        game.RunFrames(1);
+    }
+};
+
+TEST(PainterSceneTest, ABrushTapPaintsNothingButIsAnUndoStep)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    game.TapObject("BrushButton");
+    ASSERT_EQ(painter.mode, Mode::Brush);
+    std::vector<Color32> before = ColourLayer(painter);
+    Vector2 p = WindowPointOf(painter, 10, 10);
+    game.Tap(p.x, p.y);
+    EXPECT_EQ(ColourLayer(painter), before);
+    EXPECT_EQ(painter.SavedElement, 1);
+}
+
+TEST(PainterSceneTest, LeavingAndReenteringTheCanvasJoinsNothingAcrossTheGap)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    game.TapObject("BrushButton");
+    painter.BrushSize = 4;
+    // Along the bottom of the canvas (the picture's background region), then
+    // out over the tool strip and back in further right.
+    const int row = 8;
+    Pointer pointer {game};
+    pointer.Down(WindowPointOf(painter, 30, row));
+    pointer.Move(WindowPointOf(painter, 40, row));
+    Vector2 outside = WindowPointOf(painter, 40, row);
+    outside.y += 60; // below the canvas, over the banner space
+    pointer.Move(outside);
+    pointer.Move(WindowPointOf(painter, 150, row));
+    pointer.Move(WindowPointOf(painter, 160, row));
+    pointer.Up(WindowPointOf(painter, 160, row));
+    auto colours = ColourLayer(painter);
+    auto at = [&](int x) { return colours[static_cast<size_t>(x + row * painter.texWidth)]; };
+    const Color32 white {255, 255, 255, 255};
+    EXPECT_NE(at(35), white) << "the first segment is painted";
+    EXPECT_NE(at(155), white) << "the segment after re-entering is painted";
+    for (int x = 50; x < 140; ++x)
+        EXPECT_EQ(at(x), white) << "nothing joins the exit and the entry, column " << x;
+}
+
+TEST(PainterSceneTest, ADragFromOutsideTheCanvasPressesWhereItEnters)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    game.TapObject("BrushButton");
+    painter.BrushSize = 4;
+    const int row = 8;
+    Vector2 below = WindowPointOf(painter, 30, row);
+    below.y += 60;
+    Pointer pointer {game};
+    pointer.Down(below);
+    EXPECT_EQ(painter.SavedElement, 0) << "a press off the canvas takes no snapshot";
+    pointer.Move(WindowPointOf(painter, 30, row));
+    EXPECT_EQ(painter.SavedElement, 1) << "entering the canvas presses there";
+    EXPECT_EQ(painter.LockPixelState[static_cast<size_t>(30 + row * painter.texWidth)], 1);
+    pointer.Move(WindowPointOf(painter, 60, row));
+    pointer.Up(WindowPointOf(painter, 60, row));
+    EXPECT_NE(ColourLayer(painter)[static_cast<size_t>(45 + row * painter.texWidth)], (Color32 {255, 255, 255, 255}));
+}
+
+TEST(PainterSceneTest, BackStoresBothLayersOfThePictureAndReopeningRestoresThem)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, 12);
+    painter.GlitterAnimButton();
+    painter.SetMode(true);
+    Vector2 p = WindowPointOf(painter, 5, 5);
+    game.Tap(p.x, p.y);
+    std::vector<Color32> colours = ColourLayer(painter);
+    std::vector<Color32> stars = painter.StarTexture->GetPixels32();
+    ASSERT_EQ(stars[static_cast<size_t>(5 + 5 * painter.texWidth)].a, 255) << "the fill laid glitter";
+    game.TapObject("Painter.Back");
+    EXPECT_EQ(KeysInWrittenOrder(dir.File("prefs.sqlite3")), (std::vector<std::string> {"LockedImage", "image_12", "startexture_12"}));
+    game.RunFrames(90);
+    EXPECT_FALSE(game.Find("painterPanel")) << "back left the colouring screen";
+    EXPECT_TRUE(game.Find("ScrollViewImage")) << "for the gallery";
+    EXPECT_EQ(painter.SavedElement, 0);
+
+    GameManager::instance->Play();
+    for (int i = 0; i < 200 && !painter.IsReady(); ++i)
+        game.RunFrames(1);
+    game.RunFrames(5);
+    ASSERT_TRUE(painter.IsReady());
+    EXPECT_EQ(ColourLayer(painter), colours);
+    EXPECT_EQ(painter.StarTexture->GetPixels32(), stars);
+}
+
+TEST(PainterSceneTest, AStarLayerSavedOnAnotherScreenIsStretchedToTheCanvas)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    // A 2 x 1 star layer: glitter on the left half only.
+    Texture small(2, 1);
+    small.SetPixel(0, 0, {255, 255, 255, 255});
+    small.SetPixel(1, 0, {255, 255, 255, 0});
+    Services().prefs = &game.prefs();
+    WriteTextureToStore("startexture_4", small);
+    Painter& painter = OpenPicture(game, 4);
+    ASSERT_EQ(painter.StarTexture->Width(), painter.texWidth);
+    ASSERT_EQ(painter.StarTexture->Height(), painter.texHeight);
+    EXPECT_EQ(painter.StarTexture->GetPixel(2, 3).a, 255);
+    EXPECT_EQ(painter.StarTexture->GetPixel(painter.texWidth - 3, 3).a, 0) << "nearest: no blend in between";
+    EXPECT_EQ(painter.StarTexture->GetPixel(painter.texWidth / 2 - 1, 3).a, 255);
+}
+
+} // namespace
