@@ -1,0 +1,95 @@
+// The colouring canvas on a phone-sized picture: the area lock of a press,
+// a whole bucket press, one brush segment. The fill benchmarks use the same
+// generated line art as the OpenCV reference in FillBench.cpp.
+#include "FillFixture.h"
+
+#include "canvas/Painter.h"
+#include "content/shaders/CanvasShaders.h"
+#include "platform/core/Engine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/RenderTexture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// One painter with the picture loaded as it would be after opening it.
+Painter& CanvasPainter()
+{
+    static Engine engine;
+    static Painter* painter = [] {
+        const Texture& picture = FillPicture();
+        Painter& p = engine.CreateObject("Painter").AddComponent<Painter>();
+        int w = picture.Width(), h = picture.Height();
+        p.OriginalTexture = std::make_shared<Texture>(picture);
+        p.FinalRendererTexture = std::make_shared<RenderTexture>(w, h);
+        p.StarRendererTexture = std::make_shared<RenderTexture>(w, h);
+        Graphics::Blit(picture, *p.FinalRendererTexture);
+        p.Mat = std::make_shared<Material>(BrushShader());
+        p.Mat->SetFloat("_isBrush", 1);
+        p.StarTexture = std::make_shared<Texture>(w, h);
+        p.DefaultStarPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), Color32 {255, 255, 255, 0});
+        p.StarTexture->SetPixels32(p.DefaultStarPixels);
+        p.StarTexutrePixels = p.DefaultStarPixels;
+        p.LoadOutline(picture.GetPixels32(), w, h);
+        p.CreateAreaLock(FillSeed().X, FillSeed().Y);
+        if (p.LockPixelState != FillReferenceMask()) {
+            std::fprintf(stderr, "The canvas's area lock differs from the reference fill; the benchmark is void\n");
+            std::abort();
+        }
+        return &p;
+    }();
+    return *painter;
+}
+
+Vector2 SeedCentre() { return {static_cast<float>(FillSeed().X) + 0.5f, static_cast<float>(FillSeed().Y) + 0.5f}; }
+
+void BM_CreateAreaLock(benchmark::State& state)
+{
+    Painter& painter = CanvasPainter();
+    for (auto _ : state) {
+        painter.CreateAreaLock(FillSeed().X, FillSeed().Y);
+        benchmark::DoNotOptimize(painter.LockPixelState.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(painter.LockPixelState.size()));
+}
+BENCHMARK(BM_CreateAreaLock)->Unit(benchmark::kMillisecond);
+
+// A whole press with the bucket on the background: area lock, undo
+// snapshot, and the fill drawn with the brush shader.
+void BM_BucketPress(benchmark::State& state)
+{
+    Painter& painter = CanvasPainter();
+    painter.mode = Mode::FloodFill;
+    bool red = false;
+    for (auto _ : state) {
+        painter.PaintColor = (red = !red) ? Color {1, 0, 0, 1} : Color {0, 0.4f, 1, 1};
+        painter.CreateAreaLock(FillSeed().X, FillSeed().Y);
+        painter.SaveHistory();
+        painter.PaintLine(SeedCentre(), SeedCentre(), static_cast<float>(painter.texWidth * painter.texHeight));
+    }
+}
+BENCHMARK(BM_BucketPress)->Unit(benchmark::kMillisecond);
+
+// One frame of a brush stroke: a 16-pixel segment of radius 24 and the
+// star-layer disc at its end.
+void BM_BrushSegment(benchmark::State& state)
+{
+    Painter& painter = CanvasPainter();
+    painter.mode = Mode::Brush;
+    painter.PaintColor = Color {0.2f, 0.8f, 0.3f, 1};
+    painter.CreateAreaLock(FillSeed().X, FillSeed().Y);
+    Vector2 from = SeedCentre();
+    Vector2 to = from + Vector2 {16, 0};
+    for (auto _ : state) {
+        painter.PaintLine(from, to, 24);
+        painter.Circle(static_cast<int>(to.x), static_cast<int>(to.y), 24);
+    }
+}
+BENCHMARK(BM_BrushSegment)->Unit(benchmark::kMicrosecond);
+
+}
