@@ -59,6 +59,17 @@ void BM_CreateAreaLock(benchmark::State& state)
 }
 BENCHMARK(BM_CreateAreaLock)->Unit(benchmark::kMillisecond);
 
+// Once per opened picture: the fillable test and the fillable runs of every
+// row, which each press's area lock then walks.
+void BM_LoadOutline(benchmark::State& state)
+{
+    Painter& painter = CanvasPainter();
+    const Texture& picture = FillPicture();
+    for (auto _ : state)
+        painter.LoadOutline(picture.GetPixels32(), picture.Width(), picture.Height());
+}
+BENCHMARK(BM_LoadOutline)->Unit(benchmark::kMillisecond);
+
 // A whole press with the bucket on the background: area lock, undo
 // snapshot, and the fill drawn with the brush shader.
 void BM_BucketPress(benchmark::State& state)

@@ -5,4 +5,9 @@ function(colour_meadow_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual
     -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 at -O3 reports overlapping copies inside std::string's own
+    # operator+ (a known false positive); it says nothing about our code.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/SetDisablePanel.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
 #include "platform/services/Services.h"
@@ -118,6 +119,47 @@ struct Pointer {
         game.RunFrames(1);
     }
 };
+
+TEST(PainterSceneTest, ClosingTheGameOnTheColouringScreenKeepsThePicture)
+{
+    TempDir dir;
+    std::vector<Color32> coloured;
+    {
+        TestGame game(dir.Path());
+        Painter& painter = OpenPicture(game, 5);
+        painter.BucketButton();
+        Vector2 p = WindowPointOf(painter, 5, 5);
+        game.Tap(p.x, p.y);
+        coloured = ColourLayer(painter);
+    } // the game quits here, without a pause or a back
+    TestGame next(dir.Path());
+    EXPECT_EQ(ColourLayer(OpenPicture(next, 5)), coloured);
+}
+
+TEST(PainterSceneTest, PressesBeforeThePictureHasOpenedAreIgnored)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, 2);
+    painter.BucketButton();
+    // Open other pictures and tap the canvas all the while they open, with the
+    // fader kept from swallowing the taps: until a picture is ready the taps
+    // would land on the previous picture's arrays. A tap takes two frames, so
+    // the second round shifts the taps by one frame.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        painter.Back();
+        game.RunFrames(90 + round);
+        GameManager::instance->SelectedImageID = 3 + round;
+        GameManager::instance->Play();
+        for (int i = 0; i < 200 && !painter.IsReady(); ++i) {
+            GameManager::instance->DisablePanel->blocksRaycasts(false);
+            game.Tap(270, 500);
+        }
+        ASSERT_TRUE(painter.IsReady());
+        EXPECT_EQ(painter.SavedElement, 0) << "no press reached the canvas before it was ready";
+    }
+}
 
 TEST(PainterSceneTest, ABrushTapPaintsNothingButIsAnUndoStep)
 {
