@@ -13,6 +13,7 @@ class Image;
 class EventSystem;
 class SetDisablePanel;
 class Painter;
+class RectTransform;
 
 // The application controller: holds the screens, panels and buttons of the
 // shell, runs the start-up sequence, moves the player between the five
@@ -105,6 +106,16 @@ public:
     // integers are skipped and reported in `skipped`.
     static std::vector<int32_t> ParseLockList(const std::string& stored, std::vector<std::string>* skipped = nullptr);
 
+    // The gallery: built once, then refreshed for the selected picture.
+    void LoadImage();
+
+    // Menu panels (true opens, false closes) and links.
+    void ShowRateUsPanel(bool State);
+    void ShowOption(bool State);
+    void ShowMoreGame(bool State);
+    void ShowAdSettingPanel(bool State);
+    void ShowWatchAd(bool State);
+    void RateUS();
     void _PrivacyPolicy();
     void _NewGame();
     void HideObject(GameObject* target);
@@ -122,6 +133,11 @@ protected:
 private:
     void ScheduleReminder();
     void BindHomeButtons();
+    void BuildGallery(RectTransform& content, int count);
+    void OpenScalePanel(GameObject* panel);
+    void CloseScalePanel(GameObject* panel);
+    void OpenDropPanel(GameObject* panel);
+    void CloseDropPanel(GameObject* panel);
     // "Home out" and "Home in" of the transitions.
     Routine HomeOut();
     Routine HomeIn();

@@ -87,17 +87,6 @@ void BuildHomeScreen(SceneParts& parts)
     gallery.SetActive(false);
     gm.ScrollViewImage = &gallery;
 
-    // The options panel: sound settings live on the home screen, so it holds
-    // the privacy policy and the ad settings.
-    GameObject& options = Fill(e, "OptionsPanel", parts.canvas);
-    AddImage(options, Assets::WhiteSprite(), Color {0.1f, 0.15f, 0.3f, 0.45f}, false);
-    GameObject& box = Node(e, "OptionsBox", &options, kCentre, {0, 0}, {560, 640});
-    AddImage(box, Assets::SpriteAt("art/panel.png"), Color::White(), false);
-    gm.PrivacyPolicyButton = &AddButton(Node(e, "PrivacyPolicyButton", &box, kCentre, {-110, 40}, {160, 160}), Assets::SpriteAt("art/btn_privacy.png"));
-    gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", &box, kCentre, {110, 40}, {160, 160}), Assets::SpriteAt("art/btn_adsettings.png"));
-    options.SetActive(false);
-    gm.OptionsPanel = &options;
-
     gm.UrlPrivacyPolicy = "https://colourmeadow.org/privacy";
     gm.UrlNewGame = "https://colourmeadow.org/new";
     gm.Notification = {

@@ -32,6 +32,7 @@ void BuildScene(Engine& engine)
 
     BuildHomeScreen(parts);
     BuildColouringScreen(parts);
+    BuildPanels(parts);
     // The fader goes last so that it covers every screen.
     BuildFader(parts);
 }

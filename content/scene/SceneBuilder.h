@@ -23,4 +23,5 @@ void BuildCatalogue(SceneParts& parts);
 void BuildCamera(SceneParts& parts);
 void BuildHomeScreen(SceneParts& parts);
 void BuildColouringScreen(SceneParts& parts);
+void BuildPanels(SceneParts& parts);
 void BuildFader(SceneParts& parts);

@@ -69,13 +69,16 @@ TTF_Font* SdlFont::FontFor(int pixelSize, FontWeight weight)
     return font;
 }
 
-std::unique_ptr<Texture> SdlFont::Render(const std::string& utf8, int pixelSize, FontWeight weight, int wrapWidth)
+std::unique_ptr<Texture> SdlFont::Render(const std::string& utf8, int pixelSize, FontWeight weight, int wrapWidth, TextAlign align)
 {
     if (utf8.empty() || pixelSize <= 0)
         return nullptr;
     TTF_Font* font = FontFor(std::min(pixelSize, 512), weight);
     if (!font)
         return nullptr;
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+            : align == TextAlign::Right                       ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_LEFT);
     SDL_Color white {255, 255, 255, 255};
     SDL_Surface* surface = wrapWidth > 0
         ? TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), white, static_cast<Uint32>(wrapWidth))

@@ -17,7 +17,8 @@ public:
     SdlFont(const SdlFont&) = delete;
     SdlFont& operator=(const SdlFont&) = delete;
 
-    [[nodiscard]] std::unique_ptr<Texture> Render(const std::string& utf8, int pixelSize, FontWeight weight, int wrapWidth) override;
+    [[nodiscard]] std::unique_ptr<Texture> Render(const std::string& utf8, int pixelSize, FontWeight weight, int wrapWidth,
+        TextAlign align) override;
 
 private:
     SdlFont() = default;

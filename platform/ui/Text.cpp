@@ -48,8 +48,12 @@ void Text::Draw(UiDrawContext& ctx) const
     int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * canvasScale)));
     Rect local = rt.rect();
     int wrap = std::max(1, static_cast<int>(local.width * canvasScale));
-    if (!m_cache || m_cacheText != text || m_cachePixelSize != pixelSize || m_cacheWrap != wrap || m_cacheWeight != weight) {
-        m_cache = font->Render(text, pixelSize, weight, wrap);
+    const int column = static_cast<int>(alignment) % 3;
+    const TextAlign align = column == 0 ? TextAlign::Left : (column == 1 ? TextAlign::Center : TextAlign::Right);
+    if (!m_cache || m_cacheText != text || m_cachePixelSize != pixelSize || m_cacheWrap != wrap || m_cacheWeight != weight
+        || m_cacheAlign != align) {
+        m_cache = font->Render(text, pixelSize, weight, wrap, align);
+        m_cacheAlign = align;
         m_cacheText = text;
         m_cachePixelSize = pixelSize;
         m_cacheWrap = wrap;

@@ -30,6 +30,7 @@ private:
     mutable int m_cachePixelSize = 0;
     mutable int m_cacheWrap = 0;
     mutable FontWeight m_cacheWeight = FontWeight::Regular;
+    mutable TextAlign m_cacheAlign = TextAlign::Left;
 };
 
 // JSON string literal for the scene dump.

@@ -1,0 +1,76 @@
+#include "app/SetImage.h"
+
+#include "app/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/services/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Tweens.h"
+
+void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLocked, const std::string& URlGame)
+{
+    if (image)
+        image->sprite = std::move(_sprite);
+    if (AdIcon)
+        AdIcon->gameObject().SetActive(false);
+    if (LockedIcon)
+        LockedIcon->gameObject().SetActive(false);
+    Ad = isAd;
+    Locked = isLocked;
+    if (isAd) {
+        if (AdIcon)
+            AdIcon->gameObject().SetActive(true);
+        URL = URlGame;
+    }
+    if (isLocked && LockedIcon)
+        LockedIcon->gameObject().SetActive(true);
+}
+
+void SetImage::Unlock()
+{
+    if (AdIcon)
+        AdIcon->gameObject().SetActive(false);
+    if (LockedIcon)
+        LockedIcon->gameObject().SetActive(false);
+    Ad = false;
+    Locked = false;
+    Transform* tile = &transform();
+    Tweens::ShakeScale(*tile, 0.3f, 0.4f).SetDelay(0.2f).OnComplete([tile] { tile->localScale = {1, 1, 1}; });
+}
+
+// A tap: locked pictures offer the video that unlocks them; open pictures
+// start the colouring screen; promotional entries open their link.
+void SetImage::OnPointerClick(const PointerEventData&)
+{
+    GameManager* gm = GameManager::instance;
+    if (!gm)
+        return;
+    if (Locked) {
+        gm->SelectedImage = image;
+        gm->SelectedImageID = ID;
+        gm->ShowWatchAd(true);
+        Debug::Log("Image Locked");
+        return;
+    }
+    if (!Ad) {
+        gm->SelectedImage = image;
+        gm->SelectedImageID = ID;
+        gm->Play();
+        return;
+    }
+    Application::OpenURL(URL);
+}
+
+void SetImage::RemapReferences(const CloneMap& map)
+{
+    map.Remap(image);
+    map.Remap(LockedIcon);
+    map.Remap(AdIcon);
+}
+
+void SetImage::Describe(DumpFields& out) const
+{
+    out.Set("locked", Locked ? "true" : "false");
+    out.Set("ad", Ad ? "true" : "false");
+    out.bound.push_back("SetImage.OnPointerClick");
+}
