@@ -44,6 +44,7 @@ void GameManager::Start()
     InitialImage();
     if (painter)
         painter->CreateQuad();
+    LoadImage();
     BindHomeButtons();
     if (DisablePanel)
         DisablePanel->FadeIN();

@@ -122,6 +122,8 @@ public:
 
     // Tap feedback: a short shake and click on the control just pressed.
     void Make_Effect();
+    // The finish-drawing burst: particles in `color` where the pointer is.
+    void Draw_Effect(Color color);
 
     void RemapReferences(const CloneMap& map) override;
 

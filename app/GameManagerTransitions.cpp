@@ -2,6 +2,9 @@
 
 #include "app/SetDisablePanel.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/ParticleSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -145,6 +148,8 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
             ScrollViewImage->SetActive(true);
             myTween = Tweens::Scale(ScrollViewImage->transform(), 1.0f, kStep).SetEase(Ease::OutBack);
             co_await WaitTween(myTween);
+            if (!ImageLoaded)
+                LoadImage();
             DisablePanel->blocksRaycasts(false);
         }
         co_return;
@@ -191,6 +196,7 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
             if (painterPanel)
                 painterPanel->SetActive(false);
             ScrollViewImage->SetActive(true);
+            LoadImage();
             DisablePanel->FadeIN();
         });
         co_return;
@@ -216,4 +222,25 @@ void GameManager::Make_Effect()
         control->localScale = scale;
         EffectTween = TweenHandle {};
     });
+}
+
+void GameManager::Draw_Effect(Color color)
+{
+    if (!DrawEffect)
+        return;
+    // The two emitters of the template take the colour; the copy made next
+    // carries it.
+    if (auto* first = DrawEffect->GetComponentInChildren<ParticleSystem>(true))
+        first->main.startColor = ParticleColor::Constant(color);
+    if (DrawEffect->childCount() > 0) {
+        if (auto* second = DrawEffect->GetChild(0).GetComponent<ParticleSystem>())
+            second->main.startColor = ParticleColor::Constant(color);
+    }
+    GameObject& burst = Instantiate(*DrawEffect, nullptr);
+    if (Camera* camera = Camera::main()) {
+        Vector3 world = camera->ScreenToWorldPoint(Input::mousePosition());
+        world.z = 0;
+        burst.transform().SetPosition(world);
+    }
+    Destroy(&burst, 1.0f);
 }

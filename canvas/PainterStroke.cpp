@@ -1,5 +1,7 @@
 #include "canvas/Painter.h"
 
+#include "app/GameManager.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
@@ -102,6 +104,8 @@ void Painter::MouseDraw()
             return;
         }
         m_pressPending = false;
+        if (GameManager::instance)
+            GameManager::instance->Draw_Effect(PaintColor);
         if (StarTexture) {
             StarTexture->SetPixels32(StarTexutrePixels);
             StarTexture->Apply();

@@ -82,10 +82,7 @@ void BuildHomeScreen(SceneParts& parts)
     gm.MoreGameButton = &SideButton(e, "MoreGameButton", &mainParent, kBottomLeft, 170, "art/btn_moregames.png", kSideButtonSize);
     gm.NewGameButton = &SideButton(e, "NewGameButton", &mainParent, kBottomRight, 0, "art/btn_newgame.png", 120);
 
-    // The gallery's scroll view; hidden until the draw button opens it.
-    GameObject& gallery = Fill(e, "ScrollViewImage", &mainParent);
-    gallery.SetActive(false);
-    gm.ScrollViewImage = &gallery;
+    BuildGallery(parts, mainParent);
 
     gm.UrlPrivacyPolicy = "https://colourmeadow.org/privacy";
     gm.UrlNewGame = "https://colourmeadow.org/new";

@@ -33,6 +33,7 @@ void BuildScene(Engine& engine)
     BuildHomeScreen(parts);
     BuildColouringScreen(parts);
     BuildPanels(parts);
+    BuildEffects(parts);
     // The fader goes last so that it covers every screen.
     BuildFader(parts);
 }

@@ -24,4 +24,7 @@ void BuildCamera(SceneParts& parts);
 void BuildHomeScreen(SceneParts& parts);
 void BuildColouringScreen(SceneParts& parts);
 void BuildPanels(SceneParts& parts);
+void BuildEffects(SceneParts& parts);
+// The gallery's scroll view inside the home screen, and its templates.
+void BuildGallery(SceneParts& parts, GameObject& mainParent);
 void BuildFader(SceneParts& parts);

@@ -1,0 +1,117 @@
+#include "app/GameManager.h"
+#include "app/SetImage.h"
+#include "content/scene/Assets.h"
+#include "content/scene/SceneBuilder.h"
+#include "content/scene/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PagedScroll.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+
+using namespace UiKit;
+
+namespace {
+// The gallery fills the screen the home elements leave: a title row at the
+// top, the pages of eight, and the page marks with the arrows at the bottom.
+constexpr float kTopRow = 130;
+constexpr float kBottomRow = 170;
+constexpr Vector2 kCell {280, 200};
+constexpr Vector2 kCellSpacing {24, 20};
+
+// One page: a two-column grid of up to eight tiles.
+GameObject& PageTemplate(Engine& e)
+{
+    GameObject& page = e.CreateTemplate("Page", std::make_unique<RectTransform>());
+    auto& grid = page.AddComponent<GridLayoutGroup>();
+    grid.cellSize = kCell;
+    grid.spacing = kCellSpacing;
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    grid.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
+    return page;
+}
+
+// One tile: the root carries the tap, its frame child the card, and the
+// frame's child the picture itself (two levels below the root).
+GameObject& TileTemplate(Engine& e)
+{
+    GameObject& tile = e.CreateTemplate("Image", std::make_unique<RectTransform>());
+    RectOf(tile).sizeDelta = kCell;
+    SetImage& set = tile.AddComponent<SetImage>();
+    GameObject& frame = Fill(e, "Frame", &tile);
+    AddImage(frame, Assets::SpriteAt("art/tile.png"), Color::White(), false);
+    GameObject& picture = Fill(e, "Picture", &frame);
+    RectOf(picture).SetOffsetMin({18, 16});
+    RectOf(picture).SetOffsetMax({-18, -16});
+    set.image = &AddImage(picture, nullptr, Color::White(), true);
+    set.image->raycastTarget = false;
+    GameObject& lock = Node(e, "LockedIcon", &tile, {1, 0}, {8, -8}, {84, 84});
+    set.LockedIcon = &AddImage(lock, Assets::SpriteAt("art/mark_lock.png"));
+    set.LockedIcon->raycastTarget = false;
+    GameObject& ad = Node(e, "AdIcon", &tile, {0, 1}, {-8, 8}, {84, 84});
+    set.AdIcon = &AddImage(ad, Assets::SpriteAt("art/mark_ad.png"));
+    set.AdIcon->raycastTarget = false;
+    lock.SetActive(false);
+    ad.SetActive(false);
+    return tile;
+}
+}
+
+void BuildGallery(SceneParts& parts, GameObject& mainParent)
+{
+    Engine& e = *parts.engine;
+    GameManager& gm = *parts.gameManager;
+
+    GameObject& gallery = Fill(e, "ScrollViewImage", &mainParent);
+    gm.ScrollViewImage = &gallery;
+
+    GameObject& viewport = Fill(e, "Viewport", &gallery);
+    RectOf(viewport).SetOffsetMin({0, kBottomRow});
+    RectOf(viewport).SetOffsetMax({0, -kTopRow});
+    viewport.AddComponent<RectMask2D>();
+    // The viewport takes the drags that start between tiles.
+    AddImage(viewport, Assets::WhiteSprite(), Color {1, 1, 1, 0}, false);
+    GameObject& content = Fill(e, "Content", &viewport);
+
+    auto& scroll = gallery.AddComponent<ScrollRect>();
+    scroll.content = &RectOf(content);
+    scroll.viewport = &RectOf(viewport);
+    scroll.horizontal = true;
+    scroll.vertical = false;
+
+    GameObject& title = Node(e, "GalleryTitle", &gallery, {0.5f, 1}, {0, -20}, {420, 96});
+    AddText(title, "Pick a picture", 46, Color {0.24f, 0.2f, 0.33f, 1});
+    GameManager* g = &gm;
+    GameObject& back = Node(e, "GalleryBackButton", &gallery, {0, 1}, {16, -18}, {92, 92});
+    AddButton(back, Assets::SpriteAt("art/btn_back.png")).onClick.AddListener("GameManager.BackToMain", [g] { g->BackToMain(); });
+
+    auto& paged = gallery.AddComponent<PagedScroll>();
+    GameObject& previous = Node(e, "PreviousPageButton", &gallery, {0, 0}, {24, 60}, {96, 96});
+    paged.previousButton = &AddButton(previous, Assets::SpriteAt("art/btn_prev.png"));
+    GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-24, 60}, {96, 96});
+    paged.nextButton = &AddButton(next, Assets::SpriteAt("art/btn_next.png"));
+    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, 86}, {400, 44});
+    auto& row = marks.AddComponent<GridLayoutGroup>();
+    row.cellSize = {34, 34};
+    row.spacing = {16, 0};
+    row.constraint = GridLayoutGroup::Constraint::FixedRowCount;
+    row.constraintCount = 1;
+    row.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
+    paged.pageMarksContainer = &RectOf(marks);
+    GameObject& mark = e.CreateTemplate("PageMark", std::make_unique<RectTransform>());
+    AddImage(mark, Assets::SpriteAt("art/page_dot_off.png")).raycastTarget = false;
+    paged.pageMarkTemplate = &mark;
+    paged.markOn = Assets::SpriteAt("art/page_dot_on.png");
+    paged.markOff = Assets::SpriteAt("art/page_dot_off.png");
+
+    gm.ParentImageTemplate = &PageTemplate(e);
+    gm.ImageTemplate = &TileTemplate(e);
+
+    // Inactive at launch; its content is built by start-up while hidden.
+    gallery.SetActive(false);
+}
