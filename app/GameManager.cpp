@@ -2,6 +2,7 @@
 
 #include "app/ImageManager.h"
 #include "app/SetDisablePanel.h"
+#include "app/SetImage.h"
 #include "canvas/Painter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -184,6 +185,10 @@ void GameManager::UnlockImage()
     Prefs().SetString(kLockedImageKey, FormatLockList(LockedImageId));
     if (!Prefs().Flush())
         Debug::Log("The new lock list could not be saved yet; it is kept and retried");
+    GameObject* frame = SelectedImage ? SelectedImage->gameObject().parent() : nullptr;
+    GameObject* tile = frame ? frame->parent() : nullptr;
+    if (SetImage* set = tile ? tile->GetComponent<SetImage>() : nullptr)
+        set->Unlock();
 }
 
 void GameManager::_PrivacyPolicy()

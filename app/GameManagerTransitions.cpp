@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/SetDisablePanel.h"
+#include "sound/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/graphics/Camera.h"
@@ -119,6 +120,8 @@ Routine GameManager::HomeIn()
 //   BackFrom_Paint:      fade out -> gallery -> fade in
 Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
 {
+    if (SoundManager::instance)
+        SoundManager::instance->PlaySfx(SoundManager::Click);
     switch (eventMode) {
     case EventMode::GoTo_GroupImage: {
         DisablePanel->blocksRaycasts(true);
@@ -215,6 +218,8 @@ void GameManager::Make_Effect()
     GameObject* selected = UIEventSource ? UIEventSource->currentSelectedGameObject() : nullptr;
     if (!selected)
         return;
+    if (SoundManager::instance)
+        SoundManager::instance->PlaySfx(SoundManager::Click);
     Transform* control = &selected->transform();
     Vector3 scale = control->localScale;
     EffectTween = Tweens::ShakeScale(*control, 0.2f, 0.3f);
@@ -228,6 +233,8 @@ void GameManager::Draw_Effect(Color color)
 {
     if (!DrawEffect)
         return;
+    if (SoundManager::instance)
+        SoundManager::instance->PlaySfx(SoundManager::FinishDrawing);
     // The two emitters of the template take the colour; the copy made next
     // carries it.
     if (auto* first = DrawEffect->GetComponentInChildren<ParticleSystem>(true))

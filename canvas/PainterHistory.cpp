@@ -2,6 +2,7 @@
 
 #include "app/GameManager.h"
 #include "canvas/StoredPictures.h"
+#include "sound/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/RenderTexture.h"
@@ -58,8 +59,17 @@ void Painter::SaveHistory()
     RenderTexture::active = nullptr;
 }
 
+namespace {
+void Play(SoundManager::Sound sound)
+{
+    if (SoundManager::instance)
+        SoundManager::instance->PlaySfx(sound);
+}
+}
+
 void Painter::Undo()
 {
+    Play(SoundManager::Undo);
     if (SavedElement <= 0 || DrawHistory.empty() || StarDrawHistory.empty())
         return;
     Graphics::Blit(*DrawHistory.back(), *FinalRendererTexture);
@@ -73,6 +83,7 @@ void Painter::Undo()
 
 void Painter::Clear()
 {
+    Play(SoundManager::TrashBin);
     if (!OriginalTexture || !StarTexture)
         return;
     Graphics::Blit(*OriginalTexture, *FinalRendererTexture);
@@ -100,6 +111,7 @@ void Painter::StorePicture()
 
 void Painter::Back()
 {
+    Play(SoundManager::SaveDraw);
     StorePicture();
     if (GameManager::instance)
         GameManager::instance->Stop();

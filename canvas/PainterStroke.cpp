@@ -1,6 +1,7 @@
 #include "canvas/Painter.h"
 
 #include "app/GameManager.h"
+#include "sound/SoundManager.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -25,6 +26,13 @@ void Painter::Press(Vector2 position)
 {
     CreateAreaLock(static_cast<int>(position.x), static_cast<int>(position.y));
     SaveHistory();
+    SoundManager* sound = SoundManager::instance;
+    if (!sound)
+        return;
+    if (mode == Mode::FloodFill)
+        sound->PlaySfx(SoundManager::OnFill);
+    else if (mode == Mode::Brush || mode == Mode::Pen)
+        sound->PlaySfx(SoundManager::OnBrush);
 }
 
 // The pointer, once a frame, in four stages:

@@ -2,8 +2,11 @@
 
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
+#include "content/sounds/SoundClips.h"
+#include "sound/SoundManager.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
@@ -31,6 +34,14 @@ void BuildScene(Engine& engine)
     parts.canvas = &canvas;
 
     BuildHomeScreen(parts);
+
+    // Sound and music, switched by the two toggles (on means muted).
+    GameObject& sound = engine.CreateObject("SoundManager");
+    SoundManager& manager = sound.AddComponent<SoundManager>();
+    AssignSoundClips(manager);
+    SoundManager* sm = &manager;
+    parts.gameManager->SoundButton->onValueChanged.AddListener("SoundManager.SetEffectState", [sm](bool on) { sm->SetEffectState(on); });
+    parts.gameManager->MusicButton->onValueChanged.AddListener("SoundManager.SetMusicState", [sm](bool on) { sm->SetMusicState(on); });
     BuildColouringScreen(parts);
     BuildPanels(parts);
     BuildEffects(parts);

@@ -1,5 +1,6 @@
 #include "platform/run/GameHost.h"
 
+#include "platform/audio/AudioDevice.h"
 #include "platform/codec/Png.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -148,7 +149,8 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
 
     int exitStatus = 0;
     {
-        GameSession session(options.width, options.height, options.fixedDt, buildScene);
+        GameSession session(options.width, options.height, options.fixedDt,
+            options.headless ? AudioBackend::Silent : AudioBackend::Speakers, buildScene);
         Engine& engine = session.engine();
         Texture& frame = session.Frame();
         std::optional<ScriptRunner> runner;

@@ -1,5 +1,6 @@
 #include "platform/run/GameSession.h"
 
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/WorldRenderer.h"
@@ -8,8 +9,10 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiRenderer.h"
 
-GameSession::GameSession(int width, int height, std::optional<double> fixedStep, const std::function<void(Engine&)>& buildScene)
+GameSession::GameSession(int width, int height, std::optional<double> fixedStep, AudioBackend audio,
+    const std::function<void(Engine&)>& buildScene)
     : m_frame(width, height)
+    , m_audio(AudioDevice::Open(audio))
     , m_engine(std::make_unique<Engine>())
 {
     m_engine->SetFixedStep(fixedStep);
@@ -33,6 +36,7 @@ GameSession::~GameSession()
 {
     m_engine->Shutdown();
     m_engine.reset();
+    m_audio.reset();
     if (PreferenceStore* prefs = Services().prefs; prefs && !prefs->Flush())
         Debug::Log("Settings could not be saved when the game stopped");
 }
@@ -40,6 +44,8 @@ GameSession::~GameSession()
 void GameSession::RunFrame()
 {
     m_engine->RunFrame();
+    if (m_audio)
+        m_audio->Update(m_engine->time().deltaTime);
     ++m_frames;
     PreferenceStore* prefs = Services().prefs;
     if (prefs && prefs->HasUnflushedChanges() && !prefs->Flush())

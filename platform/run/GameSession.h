@@ -7,6 +7,8 @@
 #include <optional>
 
 class PreferenceStore;
+class AudioDevice;
+enum class AudioBackend;
 
 // One running scene: the engine with its event system and renderer hooked
 // up, drawing into a framebuffer of the screen's size. The program and the
@@ -15,7 +17,8 @@ class GameSession {
 public:
     // `fixedStep` null means real time. The platform services must be set up
     // (Services()) before the session is made.
-    GameSession(int width, int height, std::optional<double> fixedStep, const std::function<void(Engine&)>& buildScene);
+    GameSession(int width, int height, std::optional<double> fixedStep, AudioBackend audio,
+        const std::function<void(Engine&)>& buildScene);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -30,6 +33,7 @@ public:
 
 private:
     Texture m_frame;
+    std::unique_ptr<AudioDevice> m_audio;
     std::unique_ptr<Engine> m_engine;
     int64_t m_frames = 0;
 };

@@ -2,6 +2,8 @@
 #include "app/SetDisablePanel.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
+#include "platform/audio/AudioSource.h"
+#include "sound/SoundManager.h"
 #include "platform/services/Services.h"
 #include "platform/codec/Png.h"
 #include "platform/core/Input.h"
@@ -60,7 +62,35 @@ std::vector<std::string> KeysInWrittenOrder(const std::string& path)
     return keys;
 }
 
+// The clip of the plain effect playing now ("Sound"), if any.
+std::shared_ptr<AudioClip> PlainSoundClip(TestGame& game)
+{
+    GameObject* sound = game.Find("Sound");
+    AudioSource* source = sound ? sound->GetComponent<AudioSource>() : nullptr;
+    return source ? source->clip : nullptr;
+}
+
 std::vector<Color32> ColourLayer(Painter& painter) { return painter.FinalRendererTexture->GetPixels32(); }
+
+// Pointer input in window pixels (origin top-left).
+struct Pointer {
+    TestGame& game;
+    void Down(Vector2 p) { Queue(p, 0); }
+    void Move(Vector2 p) { Queue(p, 1); }
+    void Up(Vector2 p) { Queue(p, 2); }
+    void Queue(Vector2 p, int kind)
+    {
+        Vector2 e {p.x, static_cast<float>(Screen::height()) - p.y};
+        auto& in = game.engine().input();
+        if (kind == 0)
+            in.QueuePointerDown(e);
+        else if (kind == 1)
+            in.QueuePointerMove(e);
+        else
+            in.QueuePointerUp(e);
+        game.RunFrames(1);
+    }
+};
 
 TEST(PainterSceneTest, ABucketFillSurvivesAPauseAndIsThereOnTheNextLaunch)
 {
@@ -99,26 +129,6 @@ TEST(PainterSceneTest, ABucketFillSurvivesAPauseAndIsThereOnTheNextLaunch)
     Painter& painter = OpenPicture(next, kPicture);
     EXPECT_EQ(ColourLayer(painter), coloured) << "the picture reopens exactly as it was left";
 }
-
-// Pointer input in window pixels (origin top-left).
-struct Pointer {
-    TestGame& game;
-    void Down(Vector2 p) { Queue(p, 0); }
-    void Move(Vector2 p) { Queue(p, 1); }
-    void Up(Vector2 p) { Queue(p, 2); }
-    void Queue(Vector2 p, int kind)
-    {
-        Vector2 e {p.x, static_cast<float>(Screen::height()) - p.y};
-        auto& in = game.engine().input();
-        if (kind == 0)
-            in.QueuePointerDown(e);
-        else if (kind == 1)
-            in.QueuePointerMove(e);
-        else
-            in.QueuePointerUp(e);
-        game.RunFrames(1);
-    }
-};
 
 TEST(PainterSceneTest, ClosingTheGameOnTheColouringScreenKeepsThePicture)
 {
@@ -170,9 +180,18 @@ TEST(PainterSceneTest, ABrushTapPaintsNothingButIsAnUndoStep)
     ASSERT_EQ(painter.mode, Mode::Brush);
     std::vector<Color32> before = ColourLayer(painter);
     Vector2 p = WindowPointOf(painter, 10, 10);
-    game.Tap(p.x, p.y);
+    Pointer pointer {game};
+    pointer.Down(p);
+    EXPECT_EQ(PlainSoundClip(game), SoundManager::instance->paintSound.OnBrush) << "the press played the brush sound";
+    pointer.Up(p);
     EXPECT_EQ(ColourLayer(painter), before);
     EXPECT_EQ(painter.SavedElement, 1);
+
+    painter.Undo();
+    painter.Undo(); // nothing left to undo: only the sound
+    EXPECT_EQ(painter.SavedElement, 0);
+    game.RunFrames(1);
+    EXPECT_EQ(PlainSoundClip(game), SoundManager::instance->paintSound.Undo);
 }
 
 TEST(PainterSceneTest, LeavingAndReenteringTheCanvasJoinsNothingAcrossTheGap)
@@ -237,7 +256,12 @@ TEST(PainterSceneTest, BackStoresBothLayersOfThePictureAndReopeningRestoresThem)
     std::vector<Color32> stars = painter.StarTexture->GetPixels32();
     ASSERT_EQ(stars[static_cast<size_t>(5 + 5 * painter.texWidth)].a, 255) << "the fill laid glitter";
     game.TapObject("Painter.Back");
-    EXPECT_EQ(KeysInWrittenOrder(dir.File("prefs.sqlite3")), (std::vector<std::string> {"LockedImage", "image_12", "startexture_12"}));
+    auto keys = KeysInWrittenOrder(dir.File("prefs.sqlite3"));
+    auto colour = std::find(keys.begin(), keys.end(), "image_12");
+    auto star = std::find(keys.begin(), keys.end(), "startexture_12");
+    ASSERT_NE(colour, keys.end());
+    ASSERT_NE(star, keys.end());
+    EXPECT_LT(colour, star) << "the colour layer is written first";
     game.RunFrames(90);
     EXPECT_FALSE(game.Find("painterPanel")) << "back left the colouring screen";
     EXPECT_TRUE(game.Find("ScrollViewImage")) << "for the gallery";

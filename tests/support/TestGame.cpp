@@ -1,6 +1,7 @@
 #include "support/TestGame.h"
 
 #include "content/scene/SceneBuilder.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Input.h"
 #include "platform/core/Screen.h"
 #include "platform/sdl/SdlFont.h"
@@ -38,7 +39,7 @@ TestGame::TestGame(const std::string& dataDir, double wallClock)
     Services() = PlatformServices {m_prefs.get(), m_notifications.get(), m_links.get(), m_reachability.get(), m_photos.get()};
     m_font = SdlFont::Open();
     FontRasterizer::SetCurrent(m_font.get());
-    m_session = std::make_unique<GameSession>(kWidth, kHeight, 1.0 / 60.0, BuildScene);
+    m_session = std::make_unique<GameSession>(kWidth, kHeight, 1.0 / 60.0, AudioBackend::Silent, BuildScene);
 }
 
 TestGame::~TestGame()
