@@ -113,10 +113,14 @@ TEST_F(TransitionsTest, TapFeedbackShakesOnlyTheFirstOfTwoQuickControlsAndRestor
     first.localScale = {0.9f, 0.9f, 0.9f};
     gm().UIEventSource->SetSelectedGameObject(&gm().SettingsButton->gameObject());
     gm().Make_Effect();
+    GameObject* click = game.Find("Sound");
+    ASSERT_TRUE(click) << "the first request clicks";
     game.RunFrames(3);
     EXPECT_NE(first.localScale.x, 0.9f) << "the first control shakes";
     gm().UIEventSource->SetSelectedGameObject(&gm().MoreGameButton->gameObject());
     gm().Make_Effect();
+    GameObject* after = game.Find("Sound");
+    EXPECT_TRUE(after == nullptr || after == click) << "the second request makes no click of its own";
     bool secondMoved = false;
     for (int i = 0; i < 20; ++i) {
         game.RunFrames(1);

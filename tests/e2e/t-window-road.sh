@@ -1,0 +1,41 @@
+# The road of a picture in the real window under Xvfb, driven with xdotool
+# as a person would: the draw button opens the gallery, a tile opens the
+# colouring screen, the bucket colours the background, the canvas's back
+# returns to the gallery where the tile shows the colouring, and the
+# gallery's back returns home. Each stop is checked from a screenshot.
+source "$(dirname "$0")/lib.sh"
+display=:$(( 90 + RANDOM % 400 ))
+Xvfb "$display" -screen 0 720x1280x24 -nolisten tcp >"$WORK/xvfb.txt" 2>&1 &
+xvfb=$!
+trap 'kill $game $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
+SDL_AUDIODRIVER=dummy "$GAME" --data-dir "$WORK/data" --seed 7 >"$WORK/out.txt" 2>&1 &
+game=$!
+win=$(timeout 20 xdotool search --sync --name "Colour Meadow" | head -1) || fail "no window appeared"
+
+click() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1; }
+shot() { sleep "$2"; import -window "$win" "$WORK/$1.png"; }
+
+shot home 2
+check near-colour "$WORK/home.png" 150 408 62 154 43 16   # the draw button, faded in
+click 270 408
+shot gallery 4
+check near-colour "$WORK/gallery.png" 40 200 255 247 229 6   # the gallery's backdrop beside a tile
+check colourful "$WORK/gallery.png" 40
+click 148 200
+shot colouring 3
+check near-colour "$WORK/colouring.png" 10 500 255 247 229 6 # the tool strip
+click 40 150
+sleep 0.5
+click 100 130
+shot filled 1
+check near-colour "$WORK/filled.png" 100 130 255 0 0 8     # the bucket coloured the background
+click 46 48
+shot back 3.5
+check near-colour "$WORK/back.png" 148 140 255 0 0 24      # tile 0's thumbnail shows the colouring
+click 49 51
+shot home2 4
+check near-colour "$WORK/home2.png" 150 408 62 154 43 16
+kill -TERM $game
+wait $game || fail "the game exited with $? when asked to quit"
