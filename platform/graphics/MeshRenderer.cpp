@@ -213,18 +213,9 @@ void MeshRenderer::Render(RenderContext& context) const
     const Mesh* mesh = DrawnMesh();
     if (!mesh || mesh->triangles.empty() || context.target.Width() == 0 || context.target.Height() == 0)
         return;
-    if (!material) {
-        if (!g_reportedNoMaterial.exchange(true))
-            Debug::Log("MeshRenderer on '" + gameObject().name + "' has no material; it draws nothing");
+    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!pass)
         return;
-    }
-    const auto& passes = material->shader().passes;
-    if (passes.empty() || !passes[0]) {
-        if (!g_reportedNoPass.exchange(true))
-            Debug::Log("MeshRenderer on '" + gameObject().name + "': shader '" + material->shader().name
-                + "' has no pass 0; it draws nothing");
-        return;
-    }
     Vector3 position = transform().position();
     Vector3 scale = transform().lossyScale();
     bool hasUv = mesh->uv.size() == mesh->vertices.size();
@@ -234,7 +225,7 @@ void MeshRenderer::Render(RenderContext& context) const
         Vector3 p = context.ToPixel(position + Vector3::Scale(scale, mesh->vertices[i]));
         projected.push_back({p.x, p.y, hasUv ? mesh->uv[i] : Vector2 {}});
     }
-    TriangleFiller filler(context.target, *material, passes[0], context.time);
+    TriangleFiller filler(context.target, *material, pass, context.time);
     for (size_t t = 0; t < mesh->triangleCount(); ++t) {
         if (!mesh->IsValidTriangle(t))
             continue;

@@ -57,19 +57,9 @@ void ParticleRenderer::Render(RenderContext& context) const
     const int width = context.target.Width(), height = context.target.Height();
     if (system->particleCount() == 0 || width == 0 || height == 0)
         return;
-    if (!material) {
-        if (!g_reportedNoMaterial.exchange(true))
-            Debug::Log("ParticleRenderer on '" + gameObject().name + "' has no material; it draws nothing");
+    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!pass)
         return;
-    }
-    const auto& passes = material->shader().passes;
-    if (passes.empty() || !passes[0]) {
-        if (!g_reportedNoPass.exchange(true))
-            Debug::Log("ParticleRenderer on '" + gameObject().name + "': shader '" + material->shader().name
-                + "' has no pass 0; it draws nothing");
-        return;
-    }
-    const SpanFunction pass = passes[0];
 
     // The camera is orthographic and unrotated, so world to pixels is one
     // scale and offset, worked out once instead of per particle.

@@ -2,7 +2,9 @@
 
 #include "platform/core/Component.h"
 #include "platform/graphics/Mesh.h"
+#include "platform/graphics/Shader.h"
 
+#include <atomic>
 #include <memory>
 
 class Camera;
@@ -37,4 +39,8 @@ public:
 protected:
     Renderer() = default;
     Renderer(const Renderer&) = default;
+    // The pass this renderer draws with (the material's pass 0), or null
+    // when it has no material or no such pass; each kind of renderer
+    // reports each of those once, through its own two flags.
+    SpanFunction DrawingPass(std::atomic<bool>& reportedNoMaterial, std::atomic<bool>& reportedNoPass) const;
 };

@@ -1,4 +1,5 @@
 #include "platform/run/Options.h"
+#include "platform/run/TextNumbers.h"
 
 #include "platform/core/Log.h"
 
@@ -16,48 +17,6 @@ namespace {
 constexpr int MinSide = 64;
 constexpr int MaxSide = 8192;
 constexpr double DefaultHeadlessDt = 1.0 / 60.0;
-
-template<typename Integer>
-std::optional<Integer> ParseWhole(std::string_view text)
-{
-    Integer value {};
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc {} || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-// Plain decimals only ("0.5", "2", ".25"): no exponents, hex or "inf", which
-// on a command line are far more likely typos than intent. Converted in the
-// classic locale so a user's decimal comma never changes the meaning.
-std::optional<double> ParseDecimal(std::string_view text)
-{
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    bool anyDigit = false;
-    bool seenPoint = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            anyDigit = true;
-        } else if (c == '.' && !seenPoint) {
-            seenPoint = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    std::istringstream in {std::string(text)};
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (in.fail() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 bool ApplyFrames(Options& options, std::string_view value)
 {

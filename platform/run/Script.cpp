@@ -1,4 +1,5 @@
 #include "platform/run/Script.h"
+#include "platform/run/TextNumbers.h"
 
 #include <array>
 #include <cerrno>
@@ -37,44 +38,6 @@ std::vector<std::string_view> Split(std::string_view text)
     return words;
 }
 
-std::optional<int> ParseWhole(std::string_view text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc {} || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-// Plain decimals ("12", "-3.5", ".25"), read in the classic locale so a
-// user's decimal comma never changes what a script means.
-std::optional<double> ParseDecimal(std::string_view text)
-{
-    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-    bool anyDigit = false;
-    bool seenPoint = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            anyDigit = true;
-        } else if (c == '.' && !seenPoint) {
-            seenPoint = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    std::istringstream in {std::string(text)};
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (in.fail() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<Vector2> ParsePoint(std::string_view x, std::string_view y)
 {
     auto px = ParseDecimal(x);
@@ -110,7 +73,7 @@ bool DragArguments(ScriptCommand& command, std::string_view, const std::vector<s
         return false;
     auto from = ParsePoint(words[0], words[1]);
     auto to = ParsePoint(words[2], words[3]);
-    auto steps = ParseWhole(words[4]);
+    auto steps = ParseWhole<int>(words[4]);
     if (!from || !to || !steps || *steps < 1)
         return false;
     command.From = *from;
@@ -139,7 +102,7 @@ bool WaitArguments(ScriptCommand& command, std::string_view, const std::vector<s
 
 bool FramesArguments(ScriptCommand& command, std::string_view, const std::vector<std::string_view>& words)
 {
-    auto frames = words.size() == 1 ? ParseWhole(words[0]) : std::nullopt;
+    auto frames = words.size() == 1 ? ParseWhole<int>(words[0]) : std::nullopt;
     if (!frames || *frames < 0)
         return false;
     command.Frames = *frames;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/NotificationJson.h"
+#include "platform/services/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,24 +15,6 @@
 #include <sstream>
 #include <unistd.h>
 #include <utility>
-
-namespace {
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}
 
 FileNotifications::FileNotifications(std::string jsonPath, std::function<double()> wallClockSeconds)
     : m_path(std::move(jsonPath))
@@ -117,7 +100,7 @@ void FileNotifications::Save()
     bool ok = fd >= 0;
     int failure = ok ? 0 : errno;
     if (ok) {
-        ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+        ok = WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) && ::fsync(fd) == 0;
         failure = ok ? 0 : errno;
         if (::close(fd) != 0 && ok) {
             ok = false;

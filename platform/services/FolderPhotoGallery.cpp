@@ -1,5 +1,7 @@
 #include "platform/services/FolderPhotoGallery.h"
 
+#include "platform/services/WriteAll.h"
+
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
 
@@ -35,19 +37,6 @@ std::string ProblemWithName(std::string_view name)
     return {};
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& data)
-{
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }
 

@@ -9,3 +9,17 @@ check() { python3 "$HERE/check.py" "$@"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Runs the game headless; the output goes to $WORK/out.txt.
 headless() { "$GAME" --headless --seed 7 "$@" >"$WORK/out.txt" 2>&1; }
+# Starts a virtual display and the game in a real window on it (arguments go
+# to the game); sets $win to the window and $game to the process, and stops
+# both when the check ends.
+start_window() {
+  local display=:$(( 90 + RANDOM % 400 ))
+  Xvfb "$display" -screen 0 720x1280x24 -nolisten tcp >"$WORK/xvfb.txt" 2>&1 &
+  xvfb=$!
+  trap 'kill $game $xvfb 2>/dev/null || true' EXIT
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
+  SDL_AUDIODRIVER=dummy "$GAME" --seed 7 "$@" >"$WORK/out.txt" 2>&1 &
+  game=$!
+  win=$(timeout 20 xdotool search --sync --name "Colour Meadow" | head -1) || fail "no window appeared"
+}

@@ -4,15 +4,7 @@
 # returns to the gallery where the tile shows the colouring, and the
 # gallery's back returns home. Each stop is checked from a screenshot.
 source "$(dirname "$0")/lib.sh"
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 720x1280x24 -nolisten tcp >"$WORK/xvfb.txt" 2>&1 &
-xvfb=$!
-trap 'kill $game $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
-SDL_AUDIODRIVER=dummy "$GAME" --data-dir "$WORK/data" --seed 7 >"$WORK/out.txt" 2>&1 &
-game=$!
-win=$(timeout 20 xdotool search --sync --name "Colour Meadow" | head -1) || fail "no window appeared"
+start_window --data-dir "$WORK/data"
 
 click() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1; }
 shot() { sleep "$2"; import -window "$win" "$WORK/$1.png"; }
