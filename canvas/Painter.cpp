@@ -15,6 +15,7 @@
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/RenderTexture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
@@ -111,8 +112,16 @@ Routine Painter::Initialization()
         Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
         co_return;
     }
-    if (TargetTex)
+    // The outline display is drawn only while a picture opens: its target is
+    // read back once, and redrawing it every frame would cost for nothing.
+    GameObject* outlineDisplay = nullptr;
+    if (TargetTex) {
         TargetTex->sprite = catalogue->coloringImage[static_cast<size_t>(id)].OriginImage;
+        if (auto* canvas = TargetTex->gameObject().GetComponentInParent<Canvas>(); canvas && canvas->targetTexture) {
+            outlineDisplay = &canvas->gameObject();
+            outlineDisplay->SetActive(true);
+        }
+    }
     Rect area = CustomSize->rect();
     OriginalTexture = MakeCanvasTexture(static_cast<int>(area.width), static_cast<int>(area.height), "CustomTexture");
     co_await EndOfFrame();
@@ -121,6 +130,8 @@ Routine Painter::Initialization()
     Graphics::ReadPixels(*OriginalTexture, 0, 0, OriginalTexture->Width(), OriginalTexture->Height(), 0, 0);
     OriginalTexture->Apply();
     RenderTexture::active = nullptr;
+    if (outlineDisplay)
+        outlineDisplay->SetActive(false);
     co_await EndOfFrame();
 
     CreateQuad();

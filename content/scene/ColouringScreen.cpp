@@ -76,6 +76,8 @@ void BuildColouringScreen(SceneParts& parts)
     AddImage(white, Assets::WhiteSprite(), Color::White(), false);
     GameObject& picture = Fill(e, "TargetTex", &outline);
     Image& targetTex = AddImage(picture, nullptr, Color::White(), true);
+    // The canvas shows it while a picture opens.
+    outline.SetActive(false);
 
     GameObject& quad = e.CreateObject("Painter", &panel);
     quad.layer = 0;

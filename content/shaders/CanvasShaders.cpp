@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -157,13 +158,57 @@ inline uint32_t Hash(uint32_t x, uint32_t y)
     return h ^ (h >> 16);
 }
 
-Color32 Fetch(const Texture& t, float u, float v)
+inline uint8_t Lerp8(uint8_t a, uint8_t b, int w256) { return static_cast<uint8_t>(a + (((b - a) * w256) >> 8)); }
+
+inline Color32 Lerp32(Color32 a, Color32 b, int w256)
 {
-    int x = std::clamp(static_cast<int>(u * static_cast<float>(t.Width())), 0, t.Width() - 1);
-    int y = std::clamp(static_cast<int>(v * static_cast<float>(t.Height())), 0, t.Height() - 1);
-    return t.Pixels()[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(t.Width())];
+    return {Lerp8(a.r, b.r, w256), Lerp8(a.g, b.g, w256), Lerp8(a.b, b.b, w256), Lerp8(a.a, b.a, w256)};
 }
 
+// Which rows of a star layer hold any glitter, worked out once per upload of
+// the layer: most rows hold none and skip the glitter work.
+const std::vector<uint8_t>& RowsWithStars(const Texture& stars)
+{
+    thread_local uint64_t version = 0;
+    thread_local const Texture* texture = nullptr;
+    thread_local std::vector<uint8_t> rows;
+    if (texture == &stars && version == stars.Version())
+        return rows;
+    rows.assign(static_cast<size_t>(stars.Height()), 0);
+    auto pixels = stars.Pixels();
+    for (int y = 0; y < stars.Height(); ++y) {
+        const Color32* row = &pixels[static_cast<size_t>(y) * static_cast<size_t>(stars.Width())];
+        for (int x = 0; x < stars.Width(); ++x) {
+            if (row[x].a) {
+                rows[static_cast<size_t>(y)] = 1;
+                break;
+            }
+        }
+    }
+    texture = &stars;
+    version = stars.Version();
+    return rows;
+}
+
+// Twinkling glitter over `out` where the star layer is opaque: cells of a
+// few texels each twinkle on their own beat.
+void AddGlitter(Color32& out, Color32 star, int tx, int ty, float time)
+{
+    uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
+    float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
+    float speed = 2.0f + static_cast<float>((h >> 10) & 7);
+    float twinkle = std::pow(std::max(0.0f, std::sin(time * speed + phase)), 6.0f);
+    float shimmer = 0.18f + 0.82f * twinkle;
+    int a = static_cast<int>(shimmer * static_cast<float>(star.a));
+    out.r = Mix(out.r, 255, a);
+    out.g = Mix(out.g, 255, a);
+    out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
+}
+
+// Shows the colour layer over the quad, bilinear, with glitter where the
+// star layer is opaque. The quad is never rotated, so along a span only u
+// changes: the source rows and their weight are found once per span and the
+// columns are stepped in fixed point.
 void DisplayPass(const SpanInput& in, Color32* row)
 {
     const Texture* colour = in.material.GetTexture("_MainTex");
@@ -173,30 +218,38 @@ void DisplayPass(const SpanInput& in, Color32* row)
             row[i] = Color32 {255, 255, 255, 255};
         return;
     }
-    const bool starsUsable = stars && stars->Width() > 0 && stars->Height() > 0;
-    float u = in.uv0.x, v = in.uv0.y;
-    for (int i = 0; i < in.count; ++i, u += in.uvStep.x, v += in.uvStep.y) {
-        Color c = colour->Sample(u, v);
-        Color32 out(c);
-        out.a = 255;
-        if (starsUsable) {
-            Color32 s = Fetch(*stars, u, v);
-            if (s.a > 0) {
-                // Glitter: cells of a few texels each twinkle on their own beat.
-                int tx = static_cast<int>(u * static_cast<float>(stars->Width()));
-                int ty = static_cast<int>(v * static_cast<float>(stars->Height()));
-                uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
-                float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
-                float speed = 2.0f + static_cast<float>((h >> 10) & 7);
-                float twinkle = std::pow(std::max(0.0f, std::sin(in.time * speed + phase)), 6.0f);
-                float shimmer = 0.18f + 0.82f * twinkle;
-                int a = static_cast<int>(shimmer * static_cast<float>(s.a));
-                out.r = Mix(out.r, 255, a);
-                out.g = Mix(out.g, 255, a);
-                out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
-            }
-        }
-        row[i] = out;
+    const int w = colour->Width(), h = colour->Height();
+    auto pixels = colour->Pixels();
+    const float fy = in.uv0.y * static_cast<float>(h) - 0.5f;
+    const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, h - 1);
+    const int y1 = std::min(y0 + 1, h - 1);
+    const int wy = std::clamp(static_cast<int>((fy - std::floor(fy)) * 256.0f), 0, 255);
+    const Color32* top = &pixels[static_cast<size_t>(y1) * static_cast<size_t>(w)];
+    const Color32* bottom = &pixels[static_cast<size_t>(y0) * static_cast<size_t>(w)];
+    // Columns in 16.16 fixed point.
+    int64_t fx = static_cast<int64_t>((in.uv0.x * static_cast<float>(w) - 0.5f) * 65536.0f);
+    const int64_t dfx = static_cast<int64_t>(in.uvStep.x * static_cast<float>(w) * 65536.0f);
+    for (int i = 0; i < in.count; ++i, fx += dfx) {
+        int64_t whole = fx >> 16;
+        const int x0 = static_cast<int>(std::clamp<int64_t>(whole, 0, w - 1));
+        const int x1 = std::min(x0 + 1, w - 1);
+        const int wx = whole < 0 ? 0 : static_cast<int>((fx >> 8) & 255);
+        Color32 c = Lerp32(Lerp32(bottom[x0], bottom[x1], wx), Lerp32(top[x0], top[x1], wx), wy);
+        c.a = 255;
+        row[i] = c;
+    }
+    if (!stars || stars->Width() == 0 || stars->Height() == 0)
+        return;
+    const int sy = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(stars->Height())), 0, stars->Height() - 1);
+    if (!RowsWithStars(*stars)[static_cast<size_t>(sy)])
+        return;
+    const Color32* starRow = &stars->Pixels()[static_cast<size_t>(sy) * static_cast<size_t>(stars->Width())];
+    float u = in.uv0.x;
+    for (int i = 0; i < in.count; ++i, u += in.uvStep.x) {
+        const int sx = std::clamp(static_cast<int>(u * static_cast<float>(stars->Width())), 0, stars->Width() - 1);
+        const Color32 s = starRow[sx];
+        if (s.a)
+            AddGlitter(row[i], s, sx, sy, in.time);
     }
 }
 
