@@ -1,8 +1,11 @@
 #include "platform/ui/Image.h"
 
+#include "platform/core/Time.h"
+#include "platform/graphics/Material.h"
 #include "platform/graphics/MipCache.h"
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 Rect Image::FitInside(Rect rect, float aspect)
@@ -28,6 +31,31 @@ void DrawScaled(UiDrawContext& ctx, const Rect& rect, const Texture& texture, Re
     const Texture& level = MipCache::Shared().LevelFor(texture, scale);
     DrawTexture(ctx.target, rect, level, uv, tint, ctx.clip);
 }
+
+// Runs pass 0 of `material` over the pixels whose centres lie in `rect`,
+// inside the clip, row by row.
+void ShadeOver(UiDrawContext& ctx, const Rect& rect, const Material& material, Rect uv, Color tint)
+{
+    if (material.passCount() == 0 || rect.width <= 0 || rect.height <= 0)
+        return;
+    Texture& target = ctx.target;
+    int x0 = std::max({static_cast<int>(std::ceil(rect.x - 0.5f)), ctx.clip.x0, 0});
+    int x1 = std::min({static_cast<int>(std::ceil(rect.xMax() - 0.5f)), ctx.clip.x1, target.Width()});
+    int y0 = std::max({static_cast<int>(std::ceil(rect.y - 0.5f)), ctx.clip.y0, 0});
+    int y1 = std::min({static_cast<int>(std::ceil(rect.yMax() - 0.5f)), ctx.clip.y1, target.Height()});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    SpanFunction pass = material.shader().passes[0];
+    float uStep = uv.width / rect.width;
+    float u0 = uv.x + (static_cast<float>(x0) + 0.5f - rect.x) * uStep;
+    std::span<Color32> pixels = target.Pixels();
+    for (int y = y0; y < y1; ++y) {
+        float v = uv.y + (static_cast<float>(y) + 0.5f - rect.y) / rect.height * uv.height;
+        SpanInput in {material, x0, y, x1 - x0, {u0, v}, {uStep, 0}, tint, static_cast<float>(Time::time()),
+            target.Width(), target.Height()};
+        pass(in, &pixels[static_cast<size_t>(x0) + static_cast<size_t>(y) * static_cast<size_t>(target.Width())]);
+    }
+}
 }
 
 void Image::Draw(UiDrawContext& ctx) const
@@ -38,11 +66,15 @@ void Image::Draw(UiDrawContext& ctx) const
     Rect r = rectTransform().ScreenRect();
     if (!sprite || !sprite->texture) {
         FillRect(ctx.target, r, tint, ctx.clip);
+        if (material)
+            ShadeOver(ctx, r, *material, {0, 0, 1, 1}, tint);
         return;
     }
     if (preserveAspect && sprite->rect.height > 0)
         r = FitInside(r, sprite->rect.width / sprite->rect.height);
     DrawScaled(ctx, r, *sprite->texture, sprite->UV(), tint);
+    if (material)
+        ShadeOver(ctx, r, *material, sprite->UV(), tint);
 }
 
 void RawImage::Draw(UiDrawContext& ctx) const

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class Material;
+
 // A sprite stretched over its rectangle (or fitted inside it when
 // preserveAspect is set), multiplied by its colour.
 class Image : public ComponentOf<Image, Graphic> {
@@ -12,6 +14,13 @@ public:
     const char* TypeName() const override { return "Image"; }
     std::shared_ptr<Sprite> sprite;
     bool preserveAspect = false;
+    // Optional. Pass 0 of its shader runs over the pixels the image covers,
+    // after the sprite is drawn, and blends into them itself (a glitter
+    // overlay, re-texturing). Its spans carry texture coordinates over the
+    // sprite's rectangle of its texture (0..1 over the image without a
+    // sprite) and the image's tint as vertex colour. The material holds
+    // whatever textures the pass reads; the sprite is not passed on.
+    std::shared_ptr<Material> material;
 
     void Draw(UiDrawContext& context) const override;
     // The drawn area when preserveAspect fits the sprite inside `rect`.

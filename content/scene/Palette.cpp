@@ -1,0 +1,252 @@
+#include "content/scene/Palette.h"
+
+#include "canvas/Painter.h"
+#include "content/scene/Assets.h"
+#include "content/scene/ColouringLayout.h"
+#include "content/scene/UiKit.h"
+#include "content/textures/SwatchTextures.h"
+#include "picker/ColorInfo.h"
+#include "picker/InfiniteScroll.h"
+#include "picker/SwatchStrip.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/Shader.h"
+#include "platform/graphics/Texture.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <functional>
+
+using namespace UiKit;
+
+namespace {
+using ColouringLayout::kBarWidth;
+using ColouringLayout::kStripColour;
+using ColouringLayout::kTopBar;
+const Color kInk {0.24f, 0.20f, 0.33f, 1};
+const Color kGlowColour {1.0f, 0.79f, 0.16f, 0.9f};
+
+// Swatches: 80 units with 16 between, so the 100-unit column shows a ring
+// round the resting one. Strips of pictures hold 18 swatches, enough to
+// run past both screen edges on any screen, which the endless effect needs.
+constexpr Vector2 kSwatchSize {80, 80};
+constexpr float kSwatchSpacing = 16;
+constexpr float kRingSize = 96;
+constexpr float kFrameOverhang = 3;
+constexpr float kFadeHeight = 90;
+// Pixels a swatch travels past a screen edge, beyond its own half size,
+// before it is moved to the far end.
+constexpr float kRecycleMargin = 8;
+
+constexpr float kIconSize = 80;
+constexpr float kGlowSize = 100;
+constexpr float kIconPitch = 136;
+constexpr float kFirstIconTop = kTopBar + 16;
+constexpr float kSelectedScale = 1.15f;
+
+float Smoothstep(float from, float to, float x)
+{
+    float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// Where a tool icon is light (its body, not its ink lines), "_CustomTex"
+// shows through, stretched once over the icon: the glitter or pattern the
+// tool paints with. Without one the icon is left as drawn. "_MainTex" is
+// the icon's own picture.
+void ToolIconPass(const SpanInput& in, Color32* row)
+{
+    const Texture* custom = in.material.GetTexture("_CustomTex");
+    const Texture* icon = in.material.GetTexture("_MainTex");
+    if (!custom || !icon || custom->Width() == 0 || icon->Width() == 0)
+        return;
+    for (int i = 0; i < in.count; ++i) {
+        float u = in.uv0.x + in.uvStep.x * static_cast<float>(i);
+        float v = in.uv0.y + in.uvStep.y * static_cast<float>(i);
+        Color c = icon->Sample(u, v);
+        float weight = c.a * Smoothstep(0.55f, 0.85f, std::min({c.r, c.g, c.b})) * 0.85f * in.vertexColor.a;
+        if (weight <= 0)
+            continue;
+        Color paint = custom->Sample(u, v);
+        Color under(row[i]);
+        Color mixed = Color::Lerp(under, paint, weight);
+        mixed.a = under.a;
+        row[i] = Color32(mixed);
+    }
+}
+
+std::shared_ptr<const Shader> ToolIconShader()
+{
+    static auto shader = std::make_shared<const Shader>(Shader {"UI/ToolIcon", {&ToolIconPass}});
+    return shader;
+}
+
+std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture> texture) { return Sprite::Whole(std::move(texture)); }
+
+// A decoration or overlay: drawn, never hit, so taps and drags reach the
+// swatches beneath.
+Image& Overlay(GameObject& object, std::shared_ptr<Sprite> sprite, Color colour)
+{
+    Image& image = AddImage(object, std::move(sprite), colour, false);
+    image.raycastTarget = false;
+    return image;
+}
+
+GameObject& SwatchTemplate(Engine& e, const char* name, bool sparkles)
+{
+    GameObject& swatch = e.CreateTemplate(name, std::make_unique<RectTransform>());
+    RectOf(swatch).sizeDelta = kSwatchSize;
+    AddImage(swatch, Assets::SpriteAt("art/swatch.png"), Color::White(), false);
+    swatch.AddComponent<ColorInfo>();
+    // Rounds off the square glitter and pattern pictures; over a colour blob
+    // it paints only the background it already stands on. It overhangs the
+    // swatch a little so the picture's soft outer pixels stay covered.
+    GameObject& frame = Fill(e, "Frame", &swatch);
+    RectOf(frame).SetOffsetMin({-kFrameOverhang, -kFrameOverhang});
+    RectOf(frame).SetOffsetMax({kFrameOverhang, kFrameOverhang});
+    Overlay(frame, SpriteOf(SwatchTextures::SwatchFrame(kStripColour)), Color::White());
+    if (sparkles)
+        Overlay(Fill(e, "Sparkles", &swatch), SpriteOf(SwatchTextures::Sparkles()), Color::White());
+    return swatch;
+}
+
+SwatchStrip& Strip(Engine& e, const char* name, GameObject& viewport, DrawMode drawMode)
+{
+    GameObject& object = Fill(e, name, &viewport);
+    SwatchStrip& strip = object.AddComponent<SwatchStrip>();
+    strip.drawMode = drawMode;
+    strip.vertical = true;
+    strip.itemSpacing = kSwatchSpacing;
+    strip.Size = kSwatchSize;
+    return strip;
+}
+
+struct Tool {
+    const char* name;
+    const char* art;
+    const char* operation;
+    std::function<void(Painter&)> press;
+    Image* InfiniteScroll::Tools::*slot;
+};
+
+// One tool icon: its glow behind it (shown while selected), the icon with
+// its re-texturing material, its button and its looks.
+Image& ToolIcon(Engine& e, GameObject& strip, const Tool& tool, int row, Painter& painter)
+{
+    float y = -(kFirstIconTop + kIconSize / 2 + kIconPitch * static_cast<float>(row));
+    GameObject& glow = Node(e, std::string(tool.name) + "Glow", &strip, {0.5f, 1}, {0, y}, {kGlowSize, kGlowSize});
+    RectOf(glow).pivot = {0.5f, 0.5f};
+    Overlay(glow, SpriteOf(SwatchTextures::Glow()), kGlowColour);
+
+    GameObject& icon = Node(e, std::string(tool.name) + "Button", &strip, {0.5f, 1}, {0, y}, {kIconSize, kIconSize});
+    RectOf(icon).pivot = {0.5f, 0.5f};
+    std::shared_ptr<Sprite> art = Assets::SpriteAt(tool.art);
+    Button& button = AddButton(icon, art);
+    auto& image = *icon.GetComponent<Image>();
+    image.material = std::make_shared<Material>(ToolIconShader());
+    image.material->name = std::string(tool.name) + "Icon";
+    image.material->SetTexture("_MainTex", art->texture);
+    Painter* p = &painter;
+    auto press = tool.press;
+    button.onClick.AddListener(tool.operation, [p, press] { press(*p); });
+
+    Animator& animator = icon.AddComponent<Animator>();
+    animator.states.push_back({"Normal", 1, {}, nullptr});
+    animator.states.push_back({"Selected", kSelectedScale, {}, &glow});
+    glow.SetActive(false);
+    return image;
+}
+
+void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScroll& carousel)
+{
+    GameObject& strip = Node(e, "ToolStrip", &panel, {0, 0.5f}, {0, 0}, {kBarWidth, 0});
+    RectOf(strip).SetAnchors({0, 0}, {0, 1});
+    RectOf(strip).pivot = {0, 0.5f};
+    AddImage(strip, Assets::WhiteSprite(), kStripColour, false);
+
+    using T = InfiniteScroll::Tools;
+    const Tool tools[] = {
+        {"Bucket", "art/tool_bucket.png", "Painter.BucketButton", [](Painter& p) { p.BucketButton(); }, &T::Bucket},
+        {"Brush", "art/tool_brush.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(true); }, &T::Brush},
+        {"Futre", "art/tool_futre.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(false); }, &T::Futre},
+        {"Pen", "art/tool_pen.png", "Painter.PenButton", [](Painter& p) { p.PenButton(); }, &T::Pen},
+        {"Glitter", "art/tool_glitter.png", "Painter.GlitterButton", [](Painter& p) { p.GlitterButton(); }, &T::Glitter},
+        {"AnimGlitter", "art/tool_animglitter.png", "Painter.GlitterAnimButton", [](Painter& p) { p.GlitterAnimButton(); },
+            &T::AnimTools},
+        {"Pattern", "art/tool_pattern.png", "Painter.PatternButton", [](Painter& p) { p.PatternButton(); }, &T::Patterne},
+    };
+    int row = 0;
+    for (const Tool& tool : tools)
+        carousel.tools.*(tool.slot) = &ToolIcon(e, strip, tool, row++, painter);
+}
+
+InfiniteScroll& BuildColumn(Engine& e, GameObject& panel)
+{
+    const Canvas* canvas = panel.GetComponentInParent<Canvas>();
+    const float referenceHeight = canvas ? canvas->referenceHeight : 1200.0f;
+    GameObject& column = Node(e, "PaletteStrip", &panel, {1, 0.5f}, {0, 0}, {kBarWidth, 0});
+    RectOf(column).SetAnchors({1, 0}, {1, 1});
+    RectOf(column).pivot = {1, 0.5f};
+    AddImage(column, Assets::WhiteSprite(), kStripColour, false);
+
+    GameObject& view = Fill(e, "Palette", &column);
+    RectOf(view).SetOffsetMax({0, -kTopBar});
+    InfiniteScroll& carousel = view.AddComponent<InfiniteScroll>();
+    GameObject& viewport = Fill(e, "Viewport", &view);
+    viewport.AddComponent<RectMask2D>();
+    // Takes the drags that start between swatches.
+    AddImage(viewport, Assets::WhiteSprite(), Color {1, 1, 1, 0}, false);
+    carousel.viewport = &RectOf(viewport);
+    carousel.horizontal = false;
+    carousel.vertical = true;
+
+    carousel.ColorsSwatchStrip = &Strip(e, "ColorsStrip", viewport, DrawMode::Default);
+    carousel.GlitterSwatchStrip = &Strip(e, "GlitterStrip", viewport, DrawMode::Glitter);
+    carousel.AnimationGlitterSwatchStrip = &Strip(e, "AnimationGlitterStrip", viewport, DrawMode::AnimationGlitter);
+    carousel.PatterneSwatchStrip = &Strip(e, "PatternStrip", viewport, DrawMode::Pattern);
+    carousel.content = &RectOf(carousel.ColorsSwatchStrip->gameObject());
+
+    // The two decorations, over every strip: the ring at the rest point and
+    // the fades into the bars at both ends.
+    GameObject& ring = Node(e, "SelectionRing", &viewport, {0.5f, 0.5f}, {0, 0}, {kRingSize, kRingSize});
+    Overlay(ring, SpriteOf(SwatchTextures::SelectionRing()), kInk);
+    GameObject& fades = Fill(e, "EdgeFades", &viewport);
+    GameObject& top = Node(e, "FadeTop", &fades, {0.5f, 1}, {0, 0}, {0, kFadeHeight});
+    RectOf(top).SetAnchors({0, 1}, {1, 1});
+    Overlay(top, SpriteOf(SwatchTextures::Fade(SwatchTextures::FadeEnd::Top)), kStripColour);
+    GameObject& bottom = Node(e, "FadeBottom", &fades, {0.5f, 0}, {0, 0}, {0, kFadeHeight});
+    RectOf(bottom).SetAnchors({0, 0}, {1, 0});
+    Overlay(bottom, SpriteOf(SwatchTextures::Fade(SwatchTextures::FadeEnd::Bottom)), kStripColour);
+
+    carousel.ColorTemplate = &SwatchTemplate(e, "Swatch", false);
+    carousel.ColorAnimationTemplate = &SwatchTemplate(e, "AnimatedSwatch", true);
+    carousel.MakeColors();
+    for (auto& texture : SwatchTextures::Glitters())
+        carousel.m_Glitter.push_back(SpriteOf(texture));
+    for (auto& texture : SwatchTextures::Patterns())
+        carousel.m_Patterne.push_back(SpriteOf(texture));
+
+    // A swatch counts as gone once it is this far past the edge in pixels
+    // beyond half its layout width; on a screen with more than a pixel per
+    // unit its real half height is larger, so the margin makes up for it.
+    float pixelsPerUnit = static_cast<float>(Screen::height()) / referenceHeight;
+    carousel.outOfBoundsThreshold = std::max(0.0f, kSwatchSize.y * 0.5f * pixelsPerUnit - kSwatchSize.x * 0.5f) + kRecycleMargin;
+    carousel.snap = {60, 0.25f, Ease::OutQuad};
+
+    InfiniteScroll* c = &carousel;
+    carousel.onValueChanged.AddListener("InfiniteScroll.OnViewScroll", [c](Vector2) { c->OnViewScroll(); });
+    return carousel;
+}
+}
+
+InfiniteScroll& BuildPalette(Engine& engine, GameObject& colouringPanel, Painter& painter)
+{
+    InfiniteScroll& carousel = BuildColumn(engine, colouringPanel);
+    BuildToolStrip(engine, colouringPanel, painter, carousel);
+    return carousel;
+}
