@@ -4,6 +4,9 @@
 #include "platform/core/Math.h"
 #include "platform/graphics/Physics.h"
 
+#include <memory>
+
+class PostProcess;
 class RenderTexture;
 
 // An orthographic camera at its transform's position looking along +z (the
@@ -28,6 +31,10 @@ public:
     // the framebuffer).
     RenderTexture* targetTexture = nullptr;
     bool isMainCamera = false;
+    // Run over the target once this camera has drawn, while
+    // postProcessEnabled; copies of the camera share it.
+    std::shared_ptr<PostProcess> postProcess;
+    bool postProcessEnabled = true;
 
     // The first active and enabled camera marked isMainCamera, in scene order;
     // null when there is none (or no engine).

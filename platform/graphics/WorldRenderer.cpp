@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/PostProcess.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/RenderTexture.h"
 #include "platform/graphics/Renderer.h"
@@ -61,6 +62,8 @@ void RenderCameras(Texture& framebuffer)
                 && IsBetweenClipPlanes(*camera, d.bounds))
                 d.renderer->Render(context);
         }
+        if (camera->postProcess && camera->postProcessEnabled)
+            camera->postProcess->Apply(target);
         target.Apply();
     }
 }

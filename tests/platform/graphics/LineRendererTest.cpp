@@ -1,0 +1,307 @@
+#include "platform/graphics/LineRenderer.h"
+
+#include "content/shaders/LineShaders.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/graphics/WorldRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 32;
+
+// Writes the vertex colour with its opacity folded in, over whatever was there.
+void CoveragePass(const SpanInput& input, Color32* row)
+{
+    const Color c = input.vertexColor;
+    for (int i = 0; i < input.count; ++i)
+        row[i] = Color32(Color {c.r * c.a, c.g * c.a, c.b * c.a, 1});
+}
+
+// Adds one to blue for every time a pixel is shaded.
+void CountPass(const SpanInput& input, Color32* row)
+{
+    for (int i = 0; i < input.count; ++i)
+        row[i].b = static_cast<uint8_t>(row[i].b + 1);
+}
+
+class LineRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One world unit per pixel, the world origin at the target's bottom-left.
+        camera.orthographicSize = kSize / 2.0f;
+        camera.transform().localPosition = {kSize / 2.0f, kSize / 2.0f, -10};
+        camera.targetTexture = &target;
+        camera.backgroundColor = Color::Black();
+    }
+
+    LineRenderer& MakeLine(std::vector<Vector3> positions, float width, SpanFunction pass = &CoveragePass)
+    {
+        GameObject& object = engine.CreateObject("Line");
+        auto& line = object.AddComponent<LineRenderer>();
+        line.material = std::make_shared<Material>(std::make_shared<Shader>(Shader {"test", {pass}}));
+        line.SetPositionCount(static_cast<int>(positions.size()));
+        line.SetPositions(positions);
+        line.startWidth = line.endWidth = width;
+        return line;
+    }
+
+    void Draw()
+    {
+        if (!engine.IsStarted())
+            engine.Start();
+        RenderCameras(framebuffer);
+    }
+
+    // Opacity of a white line at the pixel, 0..255.
+    int Lit(int x, int y) const { return target.GetPixel(x, y).r; }
+
+    Engine engine;
+    RenderTexture target {kSize, kSize};
+    Texture framebuffer {4, 4};
+    Camera& camera = engine.CreateObject("Camera").AddComponent<Camera>();
+};
+
+TEST_F(LineRendererTest, ASegmentCoversItsRoundCappedStrokeAndNothingElse)
+{
+    // Along y = 16 from x = 8 to 24, radius 3.25: rows 13 to 18 have their
+    // centres inside, rows 12 and 19 sit on the anti-aliased rim.
+    MakeLine({{8, 16, 0}, {24, 16, 0}}, 6.5f);
+    Draw();
+    const struct {
+        const char* what;
+        int x, y;
+        int low, high;
+    } pixels[] = {
+        {"on the centre line", 16, 16, 255, 255},
+        {"inside, near the edge", 20, 18, 255, 255},
+        {"on the rim", 16, 19, 40, 90},
+        {"on the lower rim", 16, 12, 40, 90},
+        {"above the stroke", 16, 21, 0, 0},
+        {"in the start cap", 5, 16, 230, 255},
+        {"in the end cap", 26, 15, 255, 255},
+        {"past the end cap", 28, 16, 0, 0},
+        {"where a square cap would cover fully, the round one hardly", 5, 18, 0, 60},
+        {"at the target's corner", 0, 0, 0, 0},
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(p.what);
+        EXPECT_GE(Lit(p.x, p.y), p.low);
+        EXPECT_LE(Lit(p.x, p.y), p.high);
+    }
+}
+
+TEST_F(LineRendererTest, OnePointOrTwoIdenticalPointsDrawARoundDot)
+{
+    const std::vector<std::vector<Vector3>> cases = {{{16, 16, 0}}, {{16, 16, 0}, {16, 16, 0}}};
+    for (const auto& positions : cases) {
+        SCOPED_TRACE(testing::Message() << positions.size() << " point(s)");
+        LineRenderer& dot = MakeLine(positions, 10);
+        dot.endWidth = 2; // a dot is as wide as the line's start
+        Draw();
+        EXPECT_EQ(Lit(16, 16), 255);
+        EXPECT_EQ(Lit(19, 16), 255);
+        EXPECT_EQ(Lit(16, 12), 255);
+        EXPECT_EQ(Lit(22, 16), 0);
+        EXPECT_EQ(Lit(20, 20), 0) << "the dot is round, not square";
+        dot.gameObject().SetActive(false);
+    }
+}
+
+TEST_F(LineRendererTest, ColourFollowsTheGradientAlongTheLength)
+{
+    const Color red {1, 0, 0, 1}, green {0, 1, 0, 1}, blue {0, 0, 1, 1};
+    LineRenderer& line = MakeLine({{2, 16, 0}, {16, 16, 0}, {30, 16, 0}}, 4);
+    line.SetColorGradient(Gradient({{red, 0}, {green, 0.5f}, {blue, 1}}, {}));
+    Draw();
+    Color32 start = target.GetPixel(2, 16), middle = target.GetPixel(16, 16), end = target.GetPixel(29, 16);
+    EXPECT_GT(start.r, 230);
+    EXPECT_LT(start.g, 25);
+    EXPECT_GT(middle.g, 230);
+    EXPECT_GT(end.b, 230);
+    EXPECT_LT(end.g, 25);
+
+    // Setting an end colour afterwards blends from the start colour to it.
+    line.SetEndColor(green);
+    Draw();
+    EXPECT_EQ(line.startColor(), red);
+    middle = target.GetPixel(16, 16);
+    EXPECT_NEAR(middle.r, 128, 8);
+    EXPECT_NEAR(middle.g, 128, 8);
+    EXPECT_EQ(middle.b, 0);
+}
+
+TEST_F(LineRendererTest, WidthGoesFromStartWidthToEndWidth)
+{
+    LineRenderer& line = MakeLine({{0, 16, 0}, {32, 16, 0}}, 0);
+    line.startWidth = 2;
+    line.endWidth = 14;
+    Draw();
+    auto coveredRows = [&](int x) {
+        int rows = 0;
+        for (int y = 0; y < kSize; ++y)
+            rows += Lit(x, y) > 127 ? 1 : 0;
+        return rows;
+    };
+    const struct {
+        int x;
+        float width; // at the column's centre
+    } columns[] = {{1, 2.56f}, {10, 5.94f}, {20, 9.69f}, {30, 13.44f}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(testing::Message() << "column " << c.x);
+        EXPECT_NEAR(coveredRows(c.x), c.width, 1.01f);
+    }
+}
+
+TEST_F(LineRendererTest, AChangedLineIsDrawnAnew)
+{
+    const struct {
+        const char* name;
+        void (*change)(LineRenderer&, Camera&);
+        int x, y; // lit only after the change
+    } cases[] = {
+        {"a point moved", [](LineRenderer& l, Camera&) { l.SetPosition(1, {16, 28, 0}); }, 16, 26},
+        {"a point added", [](LineRenderer& l, Camera&) {
+             l.SetPositionCount(3);
+             l.SetPosition(2, {28, 28, 0});
+         }, 22, 22},
+        {"wider", [](LineRenderer& l, Camera&) { l.endWidth = 8; }, 18, 15},
+        {"the camera moved", [](LineRenderer&, Camera& c) { c.transform().localPosition.y -= 5; }, 16, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.transform().localPosition = {kSize / 2.0f, kSize / 2.0f, -10};
+        LineRenderer& line = MakeLine({{16, 4, 0}, {16, 16, 0}}, 2);
+        Draw();
+        ASSERT_EQ(Lit(c.x, c.y), 0);
+        c.change(line, camera);
+        Draw();
+        EXPECT_EQ(Lit(c.x, c.y), 255);
+        line.gameObject().SetActive(false);
+    }
+}
+
+TEST_F(LineRendererTest, EachPixelIsShadedOnceWhereTheLineMeetsItself)
+{
+    // A bow tie crossing itself, with sharp turns at every corner.
+    MakeLine({{4, 4, 0}, {28, 28, 0}, {28, 4, 0}, {4, 28, 0}, {4, 4, 0}}, 5, &CountPass);
+    Draw();
+    int covered = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            ASSERT_LE(target.GetPixel(x, y).b, 1) << "pixel " << x << "," << y;
+            covered += target.GetPixel(x, y).b;
+        }
+    }
+    EXPECT_GT(covered, 300);
+    EXPECT_EQ(target.GetPixel(16, 16).b, 1) << "the crossing";
+    EXPECT_EQ(target.GetPixel(16, 4).b, 0) << "inside the bow tie's wing";
+}
+
+TEST_F(LineRendererTest, SortingOrderStacksLinesAndTheCameraCullsByLayer)
+{
+    const Color red {1, 0, 0, 1}, green {0, 1, 0, 1};
+    const struct {
+        const char* name;
+        int redOrder, greenOrder;
+        int greenLayer;
+        Color top;
+    } cases[] = {
+        {"higher order on top", 2, 1, 0, red},
+        {"higher order on top, other way round", 1, 2, 0, green},
+        {"a layer the camera does not see is not drawn", 1, 2, 3, red},
+    };
+    camera.cullingMask = (1 << 0) | (1 << 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRenderer& r = MakeLine({{4, 16, 0}, {28, 16, 0}}, 6);
+        LineRenderer& g = MakeLine({{4, 16, 0}, {28, 16, 0}}, 6);
+        r.SetStartColor(red);
+        r.SetEndColor(red);
+        g.SetColorGradient(Gradient::Blend(green, green));
+        r.sortingOrder = c.redOrder;
+        g.sortingOrder = c.greenOrder;
+        g.gameObject().layer = c.greenLayer;
+        Draw();
+        EXPECT_EQ(Color(target.GetPixel(16, 16)), c.top);
+        r.gameObject().SetActive(false);
+        g.gameObject().SetActive(false);
+    }
+}
+
+TEST_F(LineRendererTest, LocalPositionsMoveAndScaleWithTheObject)
+{
+    LineRenderer& line = MakeLine({{0, 0, 0}, {4, 0, 0}}, 2);
+    line.useWorldSpace = false;
+    line.transform().localPosition = {8, 20, 0};
+    line.transform().localScale = {3, 3, 1};
+    Draw();
+    EXPECT_EQ(Lit(10, 20), 255);
+    EXPECT_EQ(Lit(19, 20), 255) << "scaled to 12 long";
+    EXPECT_EQ(Lit(10, 16), 0) << "width stays in world units";
+    EXPECT_EQ(Lit(3, 0), 0) << "not at the unmoved place";
+    EXPECT_NEAR(line.bounds().center.x, 14, 1e-5f);
+}
+
+TEST_F(LineRendererTest, BrokenPositionsAndIndicesAreLoggedAndSkipped)
+{
+    Debug::SetEchoToStderr(false);
+    Debug::ClearLines();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LineRenderer& line = MakeLine({{4, 16, 0}, {nan, 3, 0}, {28, 16, 0}}, 4);
+    line.SetPosition(7, {1, 1, 0});
+    EXPECT_EQ(line.GetPosition(-1), Vector3 {});
+    line.SetPositionCount(-2);
+    EXPECT_EQ(line.positionCount(), 0);
+    line.SetPositionCount(3);
+    line.SetPositions(std::vector<Vector3> {{4, 16, 0}, {nan, 3, 0}, {28, 16, 0}});
+    Draw();
+    Debug::SetEchoToStderr(true);
+    EXPECT_EQ(Lit(16, 16), 255) << "the good points still join";
+    EXPECT_GE(Debug::Lines().size(), 3u);
+}
+
+TEST_F(LineRendererTest, LineShadersFadeTheEdgeBySoftness)
+{
+    const struct {
+        const char* name;
+        std::shared_ptr<const Shader> shader;
+        float softness;
+        bool edgeFades;
+    } cases[] = {
+        {"blended, solid", LineShader(), 0, false},
+        {"blended, soft", LineShader(), 1, true},
+        {"added, soft", LineAdditiveShader(), 0.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.backgroundColor = {0.2f, 0.2f, 0.2f, 1};
+        LineRenderer& line = MakeLine({{4, 16, 0}, {28, 16, 0}}, 12);
+        line.material = std::make_shared<Material>(c.shader);
+        line.material->SetFloat("_Softness", c.softness);
+        line.SetColorGradient(Gradient::Blend({1, 0, 0, 1}, {1, 0, 0, 1}));
+        Draw();
+        Color32 centre = target.GetPixel(16, 16), nearEdge = target.GetPixel(16, 20);
+        EXPECT_GE(centre.r, 245);
+        EXPECT_NEAR(centre.g, c.shader == LineAdditiveShader() ? 51 : 0, 2) << "added onto the grey, or over it";
+        if (c.edgeFades) {
+            EXPECT_LT(nearEdge.r, 230);
+        } else {
+            EXPECT_EQ(nearEdge.r, 255);
+        }
+        EXPECT_EQ(target.GetPixel(16, 26), Color32(51, 51, 51, 255)) << "the background outside";
+        line.gameObject().SetActive(false);
+    }
+}
+
+}
