@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 
+#include "ads/AdManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
@@ -122,6 +123,8 @@ void GameManager::ShowAdSettingPanel(bool State)
 
 void GameManager::ShowWatchAd(bool State)
 {
+    if (AdManager::instance && !AdManager::instance->CheckRewardBasedVideo())
+        AdManager::instance->RequestRewardBasedVideo();
     if (State) {
         GameObject* p = SelectedImage ? SelectedImage->gameObject().parent() : nullptr;
         if (GameObject* tile = p ? p->parent() : nullptr) {

@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 
+#include "ads/AdManager.h"
 #include "app/SetDisablePanel.h"
 #include "sound/SoundManager.h"
 #include "platform/core/Engine.h"
@@ -58,6 +59,8 @@ void GameManager::Stop() { StartRoutine(Do_Animation(EventMode::BackFrom_Paint, 
 
 void GameManager::BackToMain()
 {
+    if (AdManager::instance)
+        AdManager::instance->ShowBanner();
     StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::GroupImage));
     Make_Effect();
 }
@@ -65,6 +68,8 @@ void GameManager::BackToMain()
 void GameManager::BackFromFireWorks()
 {
     game = Game::home;
+    if (AdManager::instance)
+        AdManager::instance->ShowBanner();
     StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::FireWorks));
     Make_Effect();
     if (BackroundEffect)
@@ -74,6 +79,8 @@ void GameManager::BackFromFireWorks()
 void GameManager::BackFromGlow()
 {
     game = Game::home;
+    if (AdManager::instance)
+        AdManager::instance->ShowBanner();
     StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::Glow));
     Make_Effect();
     if (BackroundEffect)
@@ -195,6 +202,10 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
     }
     case EventMode::BackFrom_Paint: {
         DisablePanel->FadeOut([this] {
+            if (AdManager::instance)
+                AdManager::instance->ShowInterstitial();
+            if (AdManager::instance)
+                AdManager::instance->ShowBanner();
             MainParent->SetActive(true);
             if (painterPanel)
                 painterPanel->SetActive(false);

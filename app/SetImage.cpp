@@ -1,5 +1,6 @@
 #include "app/SetImage.h"
 
+#include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -53,6 +54,8 @@ void SetImage::OnPointerClick(const PointerEventData&)
         return;
     }
     if (!Ad) {
+        if (AdManager::instance)
+            AdManager::instance->ShowInterstitial();
         gm->SelectedImage = image;
         gm->SelectedImageID = ID;
         gm->Play();

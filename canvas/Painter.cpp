@@ -3,6 +3,7 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
 #include "canvas/StoredPictures.h"
+#include "picker/InfiniteScroll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -252,6 +253,10 @@ void Painter::BucketButton()
     mode = Mode::FloodFill;
     DrawMode = ::DrawMode::Default;
     AnimationGlitter = false;
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::BrushButton(bool isBrush)
@@ -262,6 +267,10 @@ void Painter::BrushButton(bool isBrush)
     BrushSize = 15;
     if (Mat)
         Mat->SetFloat("_isBrush", isBrush ? 1.0f : 0.0f);
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::PenButton()
@@ -270,6 +279,10 @@ void Painter::PenButton()
     DrawMode = ::DrawMode::Default;
     AnimationGlitter = false;
     BrushSize = 5;
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::GlitterButton()
@@ -279,6 +292,10 @@ void Painter::GlitterButton()
     AnimationGlitter = false;
     PaintColor = Color::White();
     BrushSize = 15;
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::GlitterAnimButton()
@@ -287,6 +304,10 @@ void Painter::GlitterAnimButton()
     DrawMode = ::DrawMode::AnimationGlitter;
     AnimationGlitter = true;
     BrushSize = 15;
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::PatternButton()
@@ -296,6 +317,10 @@ void Painter::PatternButton()
     AnimationGlitter = false;
     PaintColor = Color::White();
     BrushSize = 15;
+    if (InfiniteScroll* palette = InfiniteScroll::instance) {
+        palette->Spawn(DrawMode);
+        palette->DoAnimationTools(DrawMode);
+    }
 }
 
 void Painter::SetMode(bool State) { mode = State ? Mode::FloodFill : Mode::Brush; }

@@ -1,5 +1,6 @@
 #include "canvas/Painter.h"
 
+#include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "canvas/StoredPictures.h"
 #include "sound/SoundManager.h"
@@ -118,6 +119,8 @@ void Painter::Back()
     DrawHistory.clear();
     StarDrawHistory.clear();
     SavedElement = 0;
+    if (AdManager::instance)
+        AdManager::instance->ShowBanner();
 }
 
 // A child's colouring must survive the game being sent away or closed from

@@ -1,6 +1,8 @@
 #include "app/GameManager.h"
 #include "canvas/Painter.h"
 #include "content/scene/Assets.h"
+#include "content/scene/ColouringLayout.h"
+#include "content/scene/Palette.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "content/shaders/CanvasShaders.h"
@@ -18,10 +20,10 @@
 using namespace UiKit;
 
 namespace {
-constexpr float kBarWidth = 100;   // the tool strip on the left, the palette on the right
-constexpr float kTopBar = 124;
+using ColouringLayout::kBarWidth;
+using ColouringLayout::kStripColour;
+using ColouringLayout::kTopBar;
 constexpr float kIcon = 88;
-const Color kStripColour {1.0f, 0.97f, 0.90f, 1};
 
 Button& IconButton(Engine& e, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, const char* art)
 {
@@ -100,25 +102,13 @@ void BuildColouringScreen(SceneParts& parts)
     painter.Mat->SetFloat("_UsePattern", 0);
     gm.painter = &painter;
 
-    GameObject& tools = Node(e, "ToolStrip", &panel, {0, 0.5f}, {0, 0}, {kBarWidth, 0});
-    RectOf(tools).SetAnchors({0, 0}, {0, 1});
-    RectOf(tools).pivot = {0, 0.5f};
-    AddImage(tools, Assets::WhiteSprite(), kStripColour, false);
-    GameObject& palette = Node(e, "PaletteStrip", &panel, {1, 0.5f}, {0, 0}, {kBarWidth, 0});
-    RectOf(palette).SetAnchors({1, 0}, {1, 1});
-    RectOf(palette).pivot = {1, 0.5f};
-    AddImage(palette, Assets::WhiteSprite(), kStripColour, false);
+    // The tool strip on the left and the palette carousel on the right.
+    BuildPalette(e, panel, painter);
 
     Painter* p = &painter;
     IconButton(e, "BackButton", &panel, {0, 1}, {14, -16}, "art/btn_back.png").onClick.AddListener("Painter.Back", [p] { p->Back(); });
     IconButton(e, "ClearButton", &panel, {1, 1}, {-14, -16}, "art/btn_clear.png").onClick.AddListener("Painter.Clear", [p] { p->Clear(); });
     IconButton(e, "UndoButton", &panel, {1, 1}, {-14 - kIcon - 16, -16}, "art/btn_undo.png").onClick.AddListener("Painter.Undo", [p] { p->Undo(); });
-    IconButton(e, "BucketButton", &tools, {0.5f, 1}, {0, -kTopBar - 20}, "art/tool_bucket.png")
-        .onClick.AddListener("Painter.BucketButton", [p] { p->BucketButton(); });
-    IconButton(e, "BrushButton", &tools, {0.5f, 1}, {0, -kTopBar - 20 - (kIcon + 18)}, "art/tool_brush.png")
-        .onClick.AddListener("Painter.BrushButton", [p] { p->BrushButton(true); });
-    IconButton(e, "PenButton", &tools, {0.5f, 1}, {0, -kTopBar - 20 - 2 * (kIcon + 18)}, "art/tool_pen.png")
-        .onClick.AddListener("Painter.PenButton", [p] { p->PenButton(); });
 
     panel.SetActive(false);
 }

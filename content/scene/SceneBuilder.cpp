@@ -2,6 +2,7 @@
 
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
+#include "content/scene/AdScreens.h"
 #include "content/sounds/SoundClips.h"
 #include "sound/SoundManager.h"
 #include "content/scene/UiKit.h"
@@ -44,6 +45,7 @@ void BuildScene(Engine& engine)
     parts.gameManager->MusicButton->onValueChanged.AddListener("SoundManager.SetMusicState", [sm](bool on) { sm->SetMusicState(on); });
     BuildColouringScreen(parts);
     BuildPanels(parts);
+    BuildAds(engine, *parts.gameManager);
     BuildEffects(parts);
     // The fader goes last so that it covers every screen.
     BuildFader(parts);

@@ -101,6 +101,7 @@ TEST(PainterSceneTest, ABucketFillSurvivesAPauseAndIsThereOnTheNextLaunch)
         Painter& painter = OpenPicture(game, kPicture);
         game.TapObject("BucketButton");
         ASSERT_EQ(painter.mode, Mode::FloodFill);
+        painter.PaintColor = {1, 0, 0, 1};
         // The middle of the canvas is inside the picture; find a fillable pixel near it.
         int x = painter.texWidth / 2, y = painter.texHeight / 2;
         while (!painter.CheckPixel(x + y * painter.texWidth))

@@ -114,6 +114,14 @@ def cmd_near_colour(args):
         fail(f"pixel ({args[1]}, {args[2]}) of {args[0]} is {p[:3]}, expected about {tuple(want)}")
 
 
+def cmd_same_colour(args):
+    """same-colour PNG1 X1 Y1 PNG2 X2 Y2 TOL: the two pixels match within TOL per channel."""
+    a = pixel(pixels(args[0]), int(args[1]), int(args[2]))
+    b = pixel(pixels(args[3]), int(args[4]), int(args[5]))
+    if max(abs(a[i] - b[i]) for i in range(3)) > int(args[6]):
+        fail(f"pixel ({args[1]}, {args[2]}) of {args[0]} is {a[:3]} but ({args[4]}, {args[5]}) of {args[3]} is {b[:3]}")
+
+
 def cmd_reminders(args):
     """reminders JSON COUNT DUE TOL: COUNT pending reminders, the first due at DUE +- TOL."""
     try:
@@ -129,7 +137,7 @@ def cmd_reminders(args):
 
 
 COMMANDS = {"on-screen": cmd_on_screen, "field": cmd_field, "bound": cmd_bound, "size": cmd_size,
-            "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "reminders": cmd_reminders}
+            "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "same-colour": cmd_same_colour, "reminders": cmd_reminders}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

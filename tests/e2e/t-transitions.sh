@@ -1,4 +1,5 @@
-# Every move of the shell that exists today, scripted headless, with the end
+# Every move of the shell that exists today, scripted headless (offline, so
+# no advertisement steps in), with the end
 # state of each checked from the scene dump; taps during a move do nothing.
 #   home -> gallery -> colouring -> gallery -> home
 source "$(dirname "$0")/lib.sh"
@@ -24,7 +25,7 @@ tap-object GameManager.BackToMain
 wait 3
 dump $WORK/home2.json
 SCRIPT
-headless --script "$WORK/walk.txt" --data-dir "$WORK/data" || fail "the walk exited with $?"
+headless --offline --script "$WORK/walk.txt" --data-dir "$WORK/data" || fail "the walk exited with $?"
 
 for stop in home home2; do
   check field "$WORK/$stop.json" MainParent active true

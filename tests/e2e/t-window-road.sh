@@ -2,9 +2,10 @@
 # as a person would: the draw button opens the gallery, a tile opens the
 # colouring screen, the bucket colours the background, the canvas's back
 # returns to the gallery where the tile shows the colouring, and the
-# gallery's back returns home. Each stop is checked from a screenshot.
+# gallery's back returns home. Each stop is checked from a screenshot. It
+# runs offline, so no advertisement steps in.
 source "$(dirname "$0")/lib.sh"
-start_window --data-dir "$WORK/data"
+start_window --offline --data-dir "$WORK/data"
 
 click() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.15; xdotool mouseup 1; }
 shot() { sleep "$2"; import -window "$win" "$WORK/$1.png"; }
@@ -22,10 +23,10 @@ click 40 150
 sleep 0.5
 click 100 130
 shot filled 1
-check near-colour "$WORK/filled.png" 100 130 255 0 0 8     # the bucket coloured the background
+check not-colour "$WORK/filled.png" 100 130 255 255 255 40 # the bucket coloured the background
 click 46 48
 shot back 3.5
-check near-colour "$WORK/back.png" 148 140 255 0 0 24      # tile 0's thumbnail shows the colouring
+check same-colour "$WORK/back.png" 148 140 "$WORK/filled.png" 100 130 24 # tile 0's thumbnail shows the colouring
 click 49 51
 shot home2 4
 check near-colour "$WORK/home2.png" 150 408 62 154 43 16

@@ -5,6 +5,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Screen.h"
 #include "platform/sdl/SdlFont.h"
+#include "platform/services/AdsMemorySdk.h"
 #include "platform/services/ContentPaths.h"
 #include "platform/services/FileNotifications.h"
 #include "platform/services/MemoryLinkOpener.h"
@@ -37,6 +38,8 @@ TestGame::TestGame(const std::string& dataDir, double wallClock)
     m_reachability = std::make_unique<MemoryReachability>(true);
     m_photos = std::make_unique<MemoryPhotoGallery>();
     Services() = PlatformServices {m_prefs.get(), m_notifications.get(), m_links.get(), m_reachability.get(), m_photos.get()};
+    m_ads = std::make_unique<AdsMemorySdk>();
+    AdsSdk::SetCurrent(m_ads.get());
     m_font = SdlFont::Open();
     FontRasterizer::SetCurrent(m_font.get());
     m_session = std::make_unique<GameSession>(kWidth, kHeight, 1.0 / 60.0, AudioBackend::Silent, BuildScene);
@@ -45,6 +48,7 @@ TestGame::TestGame(const std::string& dataDir, double wallClock)
 TestGame::~TestGame()
 {
     m_session.reset();
+    AdsSdk::SetCurrent(nullptr);
     FontRasterizer::SetCurrent(nullptr);
     Services() = PlatformServices {};
 }

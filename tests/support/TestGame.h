@@ -11,6 +11,7 @@ class MemoryLinkOpener;
 class MemoryReachability;
 class MemoryPhotoGallery;
 class FontRasterizer;
+class AdsMemorySdk;
 
 // The real game scene, headless on a fixed 1/60 step, with its settings and
 // reminders in `dataDir` (so a second TestGame on the same folder is the
@@ -33,6 +34,8 @@ public:
     PreferenceStore& prefs() { return *m_prefs; }
     FileNotifications& notifications() { return *m_notifications; }
     MemoryLinkOpener& links() { return *m_links; }
+    // Ads that load only when a test delivers them.
+    AdsMemorySdk& ads() { return *m_ads; }
 
 private:
     double m_wallClockStart;
@@ -42,5 +45,6 @@ private:
     std::unique_ptr<MemoryReachability> m_reachability;
     std::unique_ptr<MemoryPhotoGallery> m_photos;
     std::unique_ptr<FontRasterizer> m_font;
+    std::unique_ptr<AdsMemorySdk> m_ads;
     std::unique_ptr<GameSession> m_session;
 };
