@@ -21,6 +21,16 @@ const Comparison kComparisons[] = {
     {"BM_PlainScanlineRGBA", "BM_OpenCvFloodFill", 0},
     {"BM_Back", "BM_LibpngDefault", 0.4},
     {"BM_EncodeColourLayer", "BM_LibpngDefault", 0},
+    {"BM_TextureScalePoint/half", "BM_OpenCvNearest/half", 0},
+    {"BM_TextureScalePoint/up1_5", "BM_OpenCvNearest/up1_5", 0},
+    {"BM_TextureScaleBilinear/half", "BM_OpenCvLinear/half", 0},
+    {"BM_TextureScaleBilinear/up1_5", "BM_OpenCvLinear/up1_5", 0},
+    {"BM_ResizeTexture/Nearest/half", "BM_OpenCvNearest/half/1thread", 0},
+    {"BM_ResizeTexture/Nearest/up1_5", "BM_OpenCvNearest/up1_5/1thread", 0},
+    {"BM_ResizeTexture/Biliner/half", "BM_OpenCvLinear/half/1thread", 0},
+    {"BM_ResizeTexture/Biliner/up1_5", "BM_OpenCvLinear/up1_5/1thread", 0},
+    {"BM_ResizeTexture/Average/half", "BM_OpenCvArea/half/1thread", 0},
+    {"BM_ResizeTexture/Average/up1_5", "BM_OpenCvArea/up1_5/1thread", 0},
 };
 
 // The console output, plus a note of every benchmark's real time per iteration.

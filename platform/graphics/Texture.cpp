@@ -1,6 +1,10 @@
 #include "platform/graphics/Texture.h"
 
+#include "platform/core/Log.h"
+
 #include <atomic>
+#include <string>
+#include <utility>
 
 namespace {
 // Versions are unique across textures, so a cache keyed by (texture, version)
@@ -25,6 +29,21 @@ void Texture::Reallocate(int width, int height)
     m_height = height;
     m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Color32 {});
     m_version = g_nextVersion++;
+}
+
+bool Texture::Resize(int width, int height, std::vector<Color32> pixels)
+{
+    if (width < 0 || height < 0
+        || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        Debug::Log("Texture: cannot resize to " + std::to_string(width) + " x " + std::to_string(height) + " with "
+            + std::to_string(pixels.size()) + " pixels; the texture keeps its size");
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_pixels = std::move(pixels);
+    m_version = g_nextVersion++;
+    return true;
 }
 
 void Texture::SetPixels32(std::span<const Color32> pixels)

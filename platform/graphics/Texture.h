@@ -27,6 +27,10 @@ public:
     std::span<const Color32> Pixels() const { return m_pixels; }
     std::vector<Color32> GetPixels32() const { return m_pixels; }
     void SetPixels32(std::span<const Color32> pixels);
+    // Takes `pixels` (width * height of them, row 0 at the bottom) as the new
+    // contents at a new size; the format stays. A count that does not match
+    // the size is refused and logged, and the texture is left as it was.
+    [[nodiscard]] bool Resize(int width, int height, std::vector<Color32> pixels);
 
     Color32 GetPixel(int x, int y) const
     {

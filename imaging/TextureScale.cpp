@@ -1,0 +1,424 @@
+#include "imaging/TextureScale.h"
+
+#include "platform/core/Log.h"
+#include "platform/graphics/Texture.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+#include <thread>
+#include <utility>
+
+std::vector<Color32> TextureScale::texColors;
+std::vector<Color32> TextureScale::newColors;
+int TextureScale::w = 0;
+float TextureScale::ratioX = 0;
+float TextureScale::ratioY = 0;
+int TextureScale::w2 = 0;
+int TextureScale::finishCount = 0;
+std::unique_ptr<std::mutex> TextureScale::mutex;
+std::mutex TextureScale::m_resizeLock;
+std::atomic<int> TextureScale::m_processorCountOverride { 0 };
+
+namespace {
+
+std::string SizeText(int width, int height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+bool IsUsableSize(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= TextureScale::kMaxSide && height <= TextureScale::kMaxSide;
+}
+
+// Color(Color32) divides each channel by 255. The same quotients from a table
+// spare the bilinear workers sixteen divisions a pixel and give the same colours.
+constexpr std::array<float, 256> kChannelValues = [] {
+    std::array<float, 256> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(i) / 255.0f;
+    return values;
+}();
+static_assert(
+    [] {
+        for (int i = 0; i < 256; ++i) {
+            if (kChannelValues[static_cast<size_t>(i)] != Color(Color32(static_cast<uint8_t>(i), 0, 0, 0)).r)
+                return false;
+        }
+        return true;
+    }(),
+    "the channel table must match Color's own conversion");
+
+Color ToColor(Color32 c)
+{
+    return {kChannelValues[c.r], kChannelValues[c.g], kChannelValues[c.b], kChannelValues[c.a]};
+}
+
+// Frees the memory too: a resize of a full-screen picture holds tens of
+// megabytes that nothing needs afterwards.
+void Release(std::vector<Color32>& pixels)
+{
+    std::vector<Color32>().swap(pixels);
+}
+
+}
+
+void TextureScale::Point(Texture& tex, int newWidth, int newHeight)
+{
+    ThreadedScale(tex, newWidth, newHeight, false);
+}
+
+void TextureScale::Bilinear(Texture& tex, int newWidth, int newHeight)
+{
+    ThreadedScale(tex, newWidth, newHeight, true);
+}
+
+void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool useBilinear)
+{
+    if (!IsUsableSize(newWidth, newHeight)) {
+        Debug::Log("TextureScale: cannot resize to " + SizeText(newWidth, newHeight) + "; sizes run from 1 to "
+            + std::to_string(kMaxSide) + ", the texture is left as it is");
+        return;
+    }
+    if (tex.Width() < 1 || tex.Height() < 1) {
+        Debug::Log("TextureScale: cannot resize an empty " + SizeText(tex.Width(), tex.Height())
+            + " texture; it is left as it is");
+        return;
+    }
+
+    std::lock_guard<std::mutex> resize(m_resizeLock);
+    try {
+        texColors = tex.GetPixels32();
+        newColors.assign(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight), Color32 {});
+    } catch (const std::bad_alloc&) {
+        Release(texColors);
+        Release(newColors);
+        Debug::Log("TextureScale: out of memory resizing to " + SizeText(newWidth, newHeight)
+            + "; the texture is left as it is");
+        return;
+    }
+
+    const int sourceWidth = tex.Width();
+    const int sourceHeight = tex.Height();
+    if (useBilinear) {
+        // (size - 1) / new size, so the last destination pixel samples just
+        // inside the last source pixel. A one-pixel side has nothing to blend.
+        ratioX = sourceWidth > 1
+            ? 1.0f / (static_cast<float>(newWidth) / static_cast<float>(sourceWidth - 1))
+            : 0.0f;
+        ratioY = sourceHeight > 1
+            ? 1.0f / (static_cast<float>(newHeight) / static_cast<float>(sourceHeight - 1))
+            : 0.0f;
+    } else {
+        ratioX = static_cast<float>(sourceWidth) / static_cast<float>(newWidth);
+        ratioY = static_cast<float>(sourceHeight) / static_cast<float>(newHeight);
+    }
+    w = sourceWidth;
+    w2 = newWidth;
+
+    const std::vector<ThreadData> bands = Bands(ProcessorCount(), newHeight);
+    if (!mutex)
+        mutex = std::make_unique<std::mutex>();
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        finishCount = 0;
+    }
+
+    void (*worker)(ThreadData) = useBilinear ? &BilinearScale : &PointScale;
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k + 1 < bands.size(); ++k) {
+        try {
+            threads.emplace_back(worker, bands[k]);
+        } catch (const std::exception& error) {
+            // The band still has to be done; this thread does it instead.
+            Debug::Log(std::string("TextureScale: cannot start a band thread (") + error.what()
+                + "); computing the band on the calling thread");
+            worker(bands[k]);
+        }
+    }
+    // The calling thread takes the last band, the one with the remainder rows,
+    // instead of idling.
+    worker(bands.back());
+    const int bandCount = static_cast<int>(bands.size());
+    if (bandCount > 1) {
+        while (FinishedBands() < bandCount)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    if (tex.Resize(newWidth, newHeight, std::move(newColors)))
+        tex.Apply();
+    Release(texColors);
+    Release(newColors);
+}
+
+// Columns and rows are found apart and the row offset added as an integer:
+// summed in float, a row offset of millions leaves too few bits for the column
+// fraction, which would pick the wrong pixel or step into the next row.
+void TextureScale::PointScale(ThreadData obj)
+{
+    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(w));
+    for (int y = obj.start; y < obj.end; ++y) {
+        const int sourceRow = std::min(static_cast<int>(ratioY * static_cast<float>(y)), sourceHeight - 1);
+        const Color32* row = texColors.data() + static_cast<size_t>(w) * static_cast<size_t>(sourceRow);
+        Color32* out = newColors.data() + static_cast<size_t>(y) * static_cast<size_t>(w2);
+        for (int x = 0; x < w2; ++x)
+            out[x] = row[std::min(static_cast<int>(ratioX * static_cast<float>(x)), w - 1)];
+    }
+    FinishBand();
+}
+
+void TextureScale::BilinearScale(ThreadData obj)
+{
+    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(w));
+    for (int y = obj.start; y < obj.end; ++y) {
+        // Positions are never negative, so truncating is flooring (and, unlike
+        // std::floor, needs no library call on the baseline instruction set).
+        const float sampleY = static_cast<float>(y) * ratioY;
+        const float yFloor = static_cast<float>(static_cast<int>(sampleY));
+        const float yLerp = sampleY - yFloor;
+        const int row = std::min(static_cast<int>(yFloor), sourceHeight - 1);
+        const int nextRow = std::min(row + 1, sourceHeight - 1);
+        const Color32* row1 = texColors.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        const Color32* row2 = texColors.data() + static_cast<size_t>(nextRow) * static_cast<size_t>(w);
+        Color32* out = newColors.data() + static_cast<size_t>(y) * static_cast<size_t>(w2);
+        for (int x = 0; x < w2; ++x) {
+            const float sampleX = static_cast<float>(x) * ratioX;
+            const float xFloor = static_cast<float>(static_cast<int>(sampleX));
+            const float xLerp = sampleX - xFloor;
+            const int column = std::min(static_cast<int>(xFloor), w - 1);
+            const int next = std::min(column + 1, w - 1);
+            const Color top = ColorLerpUnclamped(ToColor(row1[column]), ToColor(row1[next]), xLerp);
+            const Color bottom = ColorLerpUnclamped(ToColor(row2[column]), ToColor(row2[next]), xLerp);
+            out[x] = Color32(ColorLerpUnclamped(top, bottom, yLerp));
+        }
+    }
+    FinishBand();
+}
+
+void TextureScale::FinishBand()
+{
+    std::lock_guard<std::mutex> lock(*mutex);
+    ++finishCount;
+}
+
+int TextureScale::FinishedBands()
+{
+    std::lock_guard<std::mutex> lock(*mutex);
+    return finishCount;
+}
+
+Color TextureScale::ColorLerpUnclamped(Color c1, Color c2, float value)
+{
+    return {c1.r + (c2.r - c1.r) * value, c1.g + (c2.g - c1.g) * value, c1.b + (c2.b - c1.b) * value,
+        c1.a + (c2.a - c1.a) * value};
+}
+
+std::vector<TextureScale::ThreadData> TextureScale::Bands(int processorCount, int newHeight)
+{
+    if (newHeight < 1)
+        return {};
+    const int cores = std::min(std::max(processorCount, 1), newHeight);
+    if (cores == 1)
+        return {ThreadData(0, newHeight)};
+    const int slice = newHeight / cores;
+    std::vector<ThreadData> bands;
+    bands.reserve(static_cast<size_t>(cores));
+    for (int k = 0; k < cores - 1; ++k)
+        bands.emplace_back(k * slice, (k + 1) * slice);
+    bands.emplace_back(slice * (cores - 1), newHeight);
+    return bands;
+}
+
+int TextureScale::ProcessorCount()
+{
+    const int count = m_processorCountOverride.load();
+    if (count > 0)
+        return count;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void TextureScale::OverrideProcessorCount(int count)
+{
+    m_processorCountOverride.store(std::max(count, 0));
+}
+
+namespace {
+
+// Where one destination column (or row) of ResizeTexture samples the source.
+// Destination pixel x of `size` starts at x * sourceSize / size source pixels
+// and is sourceSize / size wide. These are worked out as exact fractions of
+// whole pixels: in floats, x / size * sourceSize lands a hair off whole
+// values, and then a box takes a third column or a rounding goes the other way.
+struct AxisSample {
+    int nearest; // the start rounded, exact halves to even
+    int low; // the start rounded down, and up, for bilinear blending
+    int high;
+    float weight; // of `high`
+    int boxStart; // [boxStart, boxEnd): a destination pixel's width of source, centred on the start
+    int boxEnd;
+};
+
+int64_t FloorDiv(int64_t numerator, int64_t denominator)
+{
+    int64_t quotient = numerator / denominator;
+    return quotient * denominator > numerator ? quotient - 1 : quotient;
+}
+
+int64_t CeilDiv(int64_t numerator, int64_t denominator)
+{
+    return -FloorDiv(-numerator, denominator);
+}
+
+// Neighbours past the last source pixel take the edge pixel.
+std::vector<AxisSample> SampleAxis(int sourceSize, int size)
+{
+    std::vector<AxisSample> samples(static_cast<size_t>(size));
+    const int64_t last = sourceSize - 1;
+    for (int x = 0; x < size; ++x) {
+        const int64_t start = static_cast<int64_t>(x) * sourceSize;
+        const int64_t whole = start / size;
+        const int64_t remainder = start % size;
+        const bool isRoundedUp = 2 * remainder > size || (2 * remainder == size && whole % 2 == 1);
+        AxisSample& sample = samples[static_cast<size_t>(x)];
+        sample.nearest = static_cast<int>(std::min(whole + (isRoundedUp ? 1 : 0), last));
+        sample.low = static_cast<int>(whole);
+        sample.high = static_cast<int>(std::min(whole + (remainder > 0 ? 1 : 0), last));
+        sample.weight = static_cast<float>(remainder) / static_cast<float>(size);
+        // The box's edges are the start minus and plus half a pixel width:
+        // (2x - 1) and (2x + 1) times sourceSize / (2 size).
+        const int64_t twice = 2 * static_cast<int64_t>(size);
+        sample.boxStart = static_cast<int>(std::max<int64_t>(FloorDiv(2 * start - sourceSize, twice), 0));
+        sample.boxEnd = static_cast<int>(std::min<int64_t>(CeilDiv(2 * start + sourceSize, twice), sourceSize));
+    }
+    return samples;
+}
+
+class CopySampler {
+public:
+    explicit CopySampler(const Texture& source)
+        : m_pixels(source.Pixels())
+        , m_width(source.Width())
+    {
+    }
+
+    Color32 Nearest(const AxisSample& x, const AxisSample& y) const { return At(x.nearest, y.nearest); }
+
+    Color32 Bilinear(const AxisSample& x, const AxisSample& y) const
+    {
+        const float weight = Mathf::Clamp01(x.weight);
+        const Color low = Color::Lerp(ToColor(At(x.low, y.low)), ToColor(At(x.high, y.low)), weight);
+        const Color high = Color::Lerp(ToColor(At(x.low, y.high)), ToColor(At(x.high, y.high)), weight);
+        return Color32(Color::Lerp(low, high, Mathf::Clamp01(y.weight)));
+    }
+
+    // Averaged exactly on the bytes: float sums put an even mean such as
+    // that of 100 and 102 a hair below 101, and the byte conversion truncates.
+    Color32 Average(const AxisSample& x, const AxisSample& y) const
+    {
+        if (x.boxEnd <= x.boxStart || y.boxEnd <= y.boxStart)
+            return Color32 {};
+        uint64_t r = 0, g = 0, b = 0, a = 0;
+        for (int row = y.boxStart; row < y.boxEnd; ++row) {
+            for (int column = x.boxStart; column < x.boxEnd; ++column) {
+                const Color32 c = At(column, row);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                a += c.a;
+            }
+        }
+        const uint64_t count
+            = static_cast<uint64_t>(x.boxEnd - x.boxStart) * static_cast<uint64_t>(y.boxEnd - y.boxStart);
+        auto mean = [count](uint64_t sum) { return static_cast<uint8_t>(sum / count); };
+        return Color32(mean(r), mean(g), mean(b), mean(a));
+    }
+
+private:
+    Color32 At(int x, int y) const
+    {
+        return m_pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(m_width)];
+    }
+
+    std::span<const Color32> m_pixels;
+    int m_width;
+};
+
+}
+
+std::unique_ptr<Texture> TextureScale::ResizeTexture(const Texture& pSource, ImageFilterMode pFilterMode, float pScale)
+{
+    const int sourceWidth = pSource.Width();
+    const int sourceHeight = pSource.Height();
+    if (sourceWidth < 1 || sourceHeight < 1) {
+        Debug::Log("TextureScale: cannot make a scaled copy of an empty " + SizeText(sourceWidth, sourceHeight)
+            + " texture");
+        return nullptr;
+    }
+    if (!std::isfinite(pScale) || pScale <= 0) {
+        Debug::Log("TextureScale: scale " + std::to_string(pScale) + " is not a positive number; no copy made");
+        return nullptr;
+    }
+    const float roundedWidth = std::nearbyint(static_cast<float>(sourceWidth) * pScale);
+    const float roundedHeight = std::nearbyint(static_cast<float>(sourceHeight) * pScale);
+    if (roundedWidth > static_cast<float>(kMaxSide) || roundedHeight > static_cast<float>(kMaxSide)) {
+        Debug::Log("TextureScale: scale " + std::to_string(pScale) + " makes a copy of "
+            + SizeText(sourceWidth, sourceHeight) + " larger than " + std::to_string(kMaxSide)
+            + " pixels a side; no copy made");
+        return nullptr;
+    }
+    const int width = std::max(static_cast<int>(roundedWidth), 1);
+    const int height = std::max(static_cast<int>(roundedHeight), 1);
+    if (roundedWidth < 1 || roundedHeight < 1) {
+        Debug::Log("TextureScale: scale " + std::to_string(pScale) + " shrinks " + SizeText(sourceWidth, sourceHeight)
+            + " below a pixel; the copy is " + SizeText(width, height));
+    }
+    const bool isKnownFilter = pFilterMode == ImageFilterMode::Nearest || pFilterMode == ImageFilterMode::Biliner
+        || pFilterMode == ImageFilterMode::Average;
+    if (!isKnownFilter) {
+        Debug::Log("TextureScale: unknown filter " + std::to_string(static_cast<int>(pFilterMode))
+            + "; the copy stays transparent black");
+    }
+
+    std::unique_ptr<Texture> result;
+    std::vector<AxisSample> columns, rows;
+    try {
+        result = std::make_unique<Texture>(width, height, TextureFormat::RGBA32);
+        columns = SampleAxis(sourceWidth, width);
+        rows = SampleAxis(sourceHeight, height);
+    } catch (const std::bad_alloc&) {
+        Debug::Log("TextureScale: out of memory making a " + SizeText(width, height) + " copy");
+        return nullptr;
+    }
+
+    const CopySampler sampler(pSource);
+    std::span<Color32> out = result->Pixels();
+    for (int y = 0; isKnownFilter && y < height; ++y) {
+        const AxisSample& row = rows[static_cast<size_t>(y)];
+        Color32* line = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const AxisSample& column = columns[static_cast<size_t>(x)];
+            switch (pFilterMode) {
+            case ImageFilterMode::Nearest:
+                line[x] = sampler.Nearest(column, row);
+                break;
+            case ImageFilterMode::Biliner:
+                line[x] = sampler.Bilinear(column, row);
+                break;
+            case ImageFilterMode::Average:
+                line[x] = sampler.Average(column, row);
+                break;
+            }
+        }
+    }
+    result->Apply();
+    return result;
+}
