@@ -47,9 +47,22 @@ void BuildCatalogue(SceneParts& parts)
             entries[i].Locked = true;
     }
 
-    ImageManager::MoreGame more;
-    more.Icon = Assets::SpriteAt("art/btn_glow.png");
-    more.GameName = "Colour Meadow Glow";
-    more.GameURL = "https://colourmeadow.org/glow";
-    parts.catalogue->moreGame.push_back(more);
+    // The cross-promoted games of the more-games page, in page order.
+    struct Promoted {
+        const char* icon;
+        const char* name;
+        const char* url;
+    };
+    const Promoted promoted[] = {
+        {"art/btn_glow.png", "Colour Meadow Glow", "https://colourmeadow.org/glow"},
+        {"art/btn_fireworks.png", "Colour Meadow Fireworks", "https://colourmeadow.org/fireworks"},
+        {"art/btn_draw.png", "Colour Meadow Crayons", "https://colourmeadow.org/crayons"},
+    };
+    for (const Promoted& game : promoted) {
+        ImageManager::MoreGame more;
+        more.Icon = Assets::SpriteAt(game.icon);
+        more.GameName = game.name;
+        more.GameURL = game.url;
+        parts.catalogue->moreGame.push_back(more);
+    }
 }

@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
 #include "content/scene/Assets.h"
+#include "content/scene/MoreGamesPage.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
@@ -102,19 +103,7 @@ void BuildPanels(SceneParts& parts)
     // More games: a drop-down panel listing the cross-promoted games.
     gm.MoreGamePanel = &Panel(e, "MoreGamePanel", parts.canvas, {600, 760}, box);
     Label(e, box, "MoreGameTitle", {0, 300}, {520, 80}, "More games", 48);
-    float y = 160;
-    for (auto& game : parts.catalogue->moreGame) {
-        GameObject& entry = Node(e, "MoreGameEntry", box, kCentre, {0, y}, {500, 140});
-        Button& b = AddButton(entry, Assets::SpriteAt("art/tile.png"));
-        static_cast<Image*>(b.targetGraphic)->preserveAspect = false;
-        GameObject& icon = Node(e, "Icon", &entry, {0, 0.5f}, {16, 0}, {110, 110});
-        AddImage(icon, game.Icon).raycastTarget = false;
-        GameObject& name = Node(e, "GameName", &entry, {0, 0.5f}, {140, 0}, {340, 100});
-        AddText(name, game.GameName, 30, kInk).alignment = TextAnchor::MiddleLeft;
-        std::string url = game.GameURL;
-        b.onClick.AddListener("Application.OpenURL", [url] { Application::OpenURL(url); });
-        y -= 160;
-    }
+    BuildMoreGamesPage(parts, *box);
     CloseButton(e, box, "MoreGameClose").onClick.AddListener("GameManager.ShowMoreGame", [g] { g->ShowMoreGame(false); });
 
     gm.RateUsButton->onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(true); });

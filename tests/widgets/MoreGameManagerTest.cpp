@@ -1,0 +1,130 @@
+#include "widgets/MoreGameManager.h"
+
+#include "app/ImageManager.h"
+#include "content/scene/MoreGamesPage.h"
+#include "content/scene/SceneBuilder.h"
+#include "content/scene/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/graphics/Sprite.h"
+#include "platform/graphics/Texture.h"
+#include "platform/services/ContentPaths.h"
+#include "platform/services/MemoryLinkOpener.h"
+#include "platform/services/Services.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PagedScroll.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "widgets/GameInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The game's more-games page in a closed panel, over a catalogue of five
+// cross-promoted games.
+class MoreGameManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Services().links = &links;
+        ContentPaths::SetDirectory(CONTENT_BUILD_DIR);
+        Screen::Set(540, 960, 160);
+        engine.SetFixedStep(1.0 / 60.0);
+        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.CreateObject("EventSystem").AddComponent<EventSystem>();
+        GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
+        canvas.AddComponent<Canvas>();
+        catalogue = &engine.CreateObject("Catalogue").AddComponent<ImageManager>();
+        for (int i = 0; i < 5; ++i) {
+            ImageManager::MoreGame game;
+            game.Icon = Sprite::Whole(std::make_shared<Texture>(2, 2));
+            game.GameName = "Game " + std::to_string(i);
+            game.GameURL = "https://example.org/game" + std::to_string(i);
+            catalogue->moreGame.push_back(game);
+        }
+        panel = &UiKit::Fill(engine, "MoreGamePanel", &canvas);
+        GameObject& box = UiKit::Node(engine, "MoreGamePanelBox", panel, {0.5f, 0.5f}, {0, 0}, {600, 760});
+        SceneParts parts;
+        parts.engine = &engine;
+        parts.canvas = &canvas;
+        parts.catalogue = catalogue;
+        manager = &BuildMoreGamesPage(parts, box);
+        panel->SetActive(false);
+        engine.Start();
+        engine.RunFrame();
+    }
+    void TearDown() override { Services() = PlatformServices {}; }
+
+    GameObject& Content() const { return manager->scrollView->content->gameObject(); }
+    PagedScroll& Pages() const { return *manager->scrollView->gameObject().GetComponent<PagedScroll>(); }
+    GameInfo& Entry(size_t page) const { return *Content().GetChild(page).GetComponent<GameInfo>(); }
+    void Tap(const Button& button)
+    {
+        Vector2 p = button.gameObject().transformAs<RectTransform>()->ScreenRect().center();
+        engine.input().QueuePointerDown(p);
+        engine.RunFrame();
+        engine.input().QueuePointerUp(p);
+        engine.RunFrame();
+    }
+
+    MemoryLinkOpener links;
+    Engine engine;
+    ImageManager* catalogue = nullptr;
+    GameObject* panel = nullptr;
+    MoreGameManager* manager = nullptr;
+};
+
+TEST_F(MoreGameManagerTest, FirstOpeningBuildsOnePagePerGameInCatalogueOrder)
+{
+    EXPECT_EQ(Content().childCount(), 0u) << "nothing is built before the page is shown";
+    panel->SetActive(true);
+    ASSERT_EQ(Content().childCount(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        GameInfo& entry = Entry(i);
+        EXPECT_EQ(entry.GameName->text, catalogue->moreGame[i].GameName);
+        EXPECT_EQ(entry.Icon->sprite, catalogue->moreGame[i].Icon);
+        EXPECT_EQ(entry.URLGame, catalogue->moreGame[i].GameURL);
+    }
+    EXPECT_EQ(Pages().PageCount(), 5);
+    EXPECT_EQ(Pages().CurrentPage(), 0);
+    EXPECT_EQ(Pages().PageMarks().size(), 5u);
+
+    std::vector<GameObject*> built;
+    for (auto& child : Content().Children())
+        built.push_back(child.get());
+    panel->SetActive(false);
+    engine.RunFrame();
+    catalogue->moreGame.push_back({});
+    panel->SetActive(true);
+    engine.RunFrame();
+    ASSERT_EQ(Content().childCount(), 5u) << "built once; later catalogue changes are not shown";
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(&Content().GetChild(i), built[i]);
+    EXPECT_EQ(Pages().PageCount(), 5);
+}
+
+TEST_F(MoreGameManagerTest, DownloadButtonOpensTheLinkOfTheGameShown)
+{
+    panel->SetActive(true);
+    engine.RunFrame();
+    Tap(*Entry(0).Download);
+    EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0"}));
+
+    Pages().GoToPage(3, false);
+    engine.RunFrame();
+    Tap(*Entry(3).Download);
+    EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0", "https://example.org/game3"}));
+}
+
+} // namespace

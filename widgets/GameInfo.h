@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+#include <memory>
+#include <string>
+
+class Button;
+class Image;
+class Text;
+struct Sprite;
+
+// One entry of the more-games page: a cross-promoted game's icon, its name
+// and a download button that opens the game's link. Icon, GameName and
+// Download are set in the entry template; the link comes from SetGameInfo.
+// An entry without a link ignores taps.
+class GameInfo : public ComponentOf<GameInfo> {
+public:
+    const char* TypeName() const override { return "GameInfo"; }
+
+    Image* Icon = nullptr;
+    Text* GameName = nullptr;
+    // Empty until SetGameInfo.
+    std::string URLGame;
+    Button* Download = nullptr;
+
+    void SetGameInfo(std::shared_ptr<Sprite> icon, const std::string& gameName, const std::string& uRLGame);
+    // Opens URLGame when it is set; can be bound to a control.
+    void _Download();
+
+    void RemapReferences(const CloneMap& map) override;
+    void Describe(DumpFields& out) const override;
+
+protected:
+    // Whatever the template's button carried, it does one thing: download.
+    void Start() override;
+};
