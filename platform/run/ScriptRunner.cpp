@@ -114,14 +114,16 @@ bool ScriptRunner::Step(const ScriptCommand& command, ScriptHost& host)
         host.SetPaused(false);
         NextCommand();
         return false;
+    // Both are taken when the frame ends; the next command waits for the
+    // frame after, so that its input is not in the picture.
     case ScriptCommandKind::Screenshot:
         host.RequestScreenshot(command.Text);
         NextCommand();
-        return false;
+        return true;
     case ScriptCommandKind::Dump:
         host.RequestDump(command.Text);
         NextCommand();
-        return false;
+        return true;
     case ScriptCommandKind::Quit:
         m_quitRequested = true;
         m_index = m_script.Commands.size();

@@ -138,14 +138,16 @@ TEST_F(ScriptRunnerTest, MissingTapTargetFailsAndStopsAtOnce)
     EXPECT_EQ(m_runner->Failure(), "line 2: no active object or control named 'Painter.BucketButton'");
 }
 
-TEST_F(ScriptRunnerTest, InstantCommandsShareTheFrameOfWhatFollows)
+TEST_F(ScriptRunnerTest, PauseSharesTheFrameButCapturesEndIt)
 {
+    // A capture shows the frame as the commands before it left it: the
+    // input of the next command starts a frame later.
     int finishedAt = Play("pause\nscreenshot a.png\ndump d.json\nresume\ntap 5 5\nscreenshot b.png\n");
     std::vector<std::string> expected {
-        "1 pause", "1 screenshot a.png", "1 dump d.json", "1 resume", "1 down 5,995", "2 up", "3 screenshot b.png"};
+        "1 pause", "1 screenshot a.png", "2 dump d.json", "3 resume", "3 down 5,995", "4 up", "5 screenshot b.png"};
     EXPECT_EQ(m_host.Calls, expected);
     // The trailing screenshot's frame is drawn before the script counts as done.
-    EXPECT_EQ(finishedAt, 4);
+    EXPECT_EQ(finishedAt, 6);
 }
 
 TEST_F(ScriptRunnerTest, QuitStopsTheScriptAfterItsFrame)
@@ -153,7 +155,7 @@ TEST_F(ScriptRunnerTest, QuitStopsTheScriptAfterItsFrame)
     auto parsed = ParseScript("tap 1 1\nscreenshot last.png\nquit\ntap 2 2\n");
     ASSERT_TRUE(std::holds_alternative<Script>(parsed));
     ScriptRunner runner(std::get<Script>(std::move(parsed)));
-    for (m_host.Frame = 1; m_host.Frame <= 2; ++m_host.Frame)
+    for (m_host.Frame = 1; m_host.Frame <= 3; ++m_host.Frame)
         runner.BeginFrame(m_host);
     EXPECT_FALSE(runner.QuitRequested());
 
