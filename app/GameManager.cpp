@@ -4,6 +4,7 @@
 #include "app/SetDisablePanel.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
+#include "glow/GlowManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -36,13 +37,17 @@ void GameManager::OnDestroy()
 
 // Start-up, once every component of the scene exists:
 //   1. home  2. cancel reminders  3. schedule one for 24 h from now
-//   4. restore the lock state  5-6. set up the canvases  7. build the gallery
+//   4. restore the lock state  5-6. set up the glow and colouring canvases  7. build the gallery
 //   8. bind the home buttons  9. fade the screen in
 void GameManager::Start()
 {
     game = Game::home;
     ScheduleReminder();
     InitialImage();
+    // Through our own reference: the glow screen starts hidden, so its
+    // component has not registered itself yet.
+    if (glowManager)
+        glowManager->Initialized();
     if (painter)
         painter->CreateQuad();
     LoadImage();
@@ -214,6 +219,7 @@ void GameManager::RemapReferences(const CloneMap& map)
 {
     map.Remap(SelectedImage);
     map.Remap(painter);
+    map.Remap(glowManager);
     map.Remap(ImageTemplate);
     map.Remap(ParentImageTemplate);
     for (Button** b : {&DrawButton, &FireWorksButton, &GlowButton, &MoreGameButton, &NewGameButton, &SettingsButton,

@@ -13,6 +13,7 @@ class Image;
 class EventSystem;
 class SetDisablePanel;
 class Painter;
+class GlowManager;
 class RectTransform;
 
 // The application controller: holds the screens, panels and buttons of the
@@ -45,6 +46,7 @@ public:
     GameObject* ImageTemplate = nullptr;
     GameObject* ParentImageTemplate = nullptr;
     Painter* painter = nullptr;
+    GlowManager* glowManager = nullptr;
     Button* DrawButton = nullptr;
     Button* FireWorksButton = nullptr;
     Button* GlowButton = nullptr;

@@ -2,6 +2,8 @@
 
 #include "ads/AdManager.h"
 #include "app/SetDisablePanel.h"
+#include "fireworks/FireworksManager.h"
+#include "glow/GlowManager.h"
 #include "sound/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -143,9 +145,13 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
         co_await WaitRoutine(StartRoutine(HomeOut()));
         if (gamePlay == GamePlay::Glow || gamePlay == GamePlay::FireWorks) {
             GameObject* panel = gamePlay == GamePlay::Glow ? GlowPanel : FireWorksPanel;
-            DisablePanel->FadeOut([this, panel] {
+            DisablePanel->FadeOut([this, panel, gamePlay] {
                 if (panel)
                     panel->SetActive(true);
+                if (gamePlay == GamePlay::Glow && GlowManager::instance)
+                    GlowManager::instance->Setup();
+                else if (gamePlay == GamePlay::FireWorks && FireworksManager::instance)
+                    FireworksManager::instance->Setup();
                 DisablePanel->FadeIN();
                 MainParent->SetActive(false);
             });

@@ -33,6 +33,12 @@ public:
     // Removes this line's object at the end of the frame if it never got a
     // point.
     void Check();
+    // Launches the finished stroke as a firework: StarFireWorks on this
+    // line, whose first step runs inside this call.
+    void FireWorksSetting(float _time, Color _color);
+    // The flight along `points`, one step every `_time` seconds, and the
+    // bursts in `_color` at its end (FireworkLaunch.cpp).
+    Routine StarFireWorks(float _time, Color _color);
 
     void RemapReferences(const CloneMap& map) override;
     void Describe(DumpFields& out) const override;

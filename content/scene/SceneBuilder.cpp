@@ -3,7 +3,11 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
 #include "content/scene/AdScreens.h"
+#include "content/scene/FireworksScreen.h"
+#include "content/scene/GlowScreen.h"
 #include "content/sounds/SoundClips.h"
+#include "fireworks/FireworksManager.h"
+#include "glow/GlowManager.h"
 #include "sound/SoundManager.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
@@ -44,6 +48,9 @@ void BuildScene(Engine& engine)
     parts.gameManager->SoundButton->onValueChanged.AddListener("SoundManager.SetEffectState", [sm](bool on) { sm->SetEffectState(on); });
     parts.gameManager->MusicButton->onValueChanged.AddListener("SoundManager.SetMusicState", [sm](bool on) { sm->SetMusicState(on); });
     BuildColouringScreen(parts);
+    GlowManager& glow = BuildGlowScreen(parts);
+    parts.gameManager->glowManager = &glow;
+    BuildFireworksScreen(parts).Glowcam = glow.Glowcam;
     BuildPanels(parts);
     BuildAds(engine, *parts.gameManager);
     BuildEffects(parts);

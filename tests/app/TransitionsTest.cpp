@@ -1,5 +1,10 @@
 #include "app/GameManager.h"
 #include "app/SetDisablePanel.h"
+#include "fireworks/FireworksManager.h"
+#include "glow/GlowManager.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/MeshFilter.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
@@ -91,6 +96,50 @@ TEST_F(TransitionsTest, BackToHomeRestoresTheHomePositions)
     EXPECT_FLOAT_EQ(X(gm().MoreGameButton), 170);
     EXPECT_FLOAT_EQ(X(gm().SettingsButton), 90);
     EXPECT_FLOAT_EQ(gm().ModeGameParent->transform().localScale.x, 1);
+}
+
+// The glow screen's colour buttons are made at start-up, before it is ever
+// shown; the move there sets the screen up under the opaque fader, and the
+// way back switches its bloom off and brings home back.
+TEST_F(TransitionsTest, GlowScreenIsSetUpByTheMoveAndLeftByBack)
+{
+    ASSERT_TRUE(gm().glowManager);
+    EXPECT_EQ(gm().glowManager->ColorRect->content->childCount(), gm().glowManager->PaintColors.size());
+    game.TapObject("GlowButton");
+    FramesUntil([&] { return !Blocked(); });
+    EXPECT_TRUE(gm().GlowPanel->activeInHierarchy());
+    EXPECT_FALSE(gm().MainParent->activeSelf());
+    ASSERT_EQ(GlowManager::instance, gm().glowManager);
+    EXPECT_TRUE(GlowManager::instance->Glowcam->postProcessEnabled);
+    EXPECT_TRUE(GlowManager::instance->myRenderer) << "Setup found the screen quad";
+
+    game.TapObject("GlowManager.Back");
+    game.RunFrames(60 * 4); // the fade through the fader, 2.5 s, then home in
+    EXPECT_FALSE(gm().GlowPanel->activeSelf());
+    EXPECT_TRUE(gm().MainParent->activeSelf());
+    EXPECT_FALSE(GlowManager::instance->Glowcam->postProcessEnabled);
+    EXPECT_FLOAT_EQ(LogoY(), 0);
+    EXPECT_FLOAT_EQ(gm().ModeGameParent->transform().localScale.x, 1);
+    EXPECT_FALSE(Blocked());
+}
+
+TEST_F(TransitionsTest, FireworksScreenIsSetUpByTheMoveAndLeftByBack)
+{
+    game.TapObject("FireWorksButton");
+    FramesUntil([&] { return !Blocked(); });
+    EXPECT_TRUE(gm().FireWorksPanel->activeInHierarchy());
+    EXPECT_FALSE(gm().MainParent->activeSelf());
+    ASSERT_TRUE(FireworksManager::instance);
+    EXPECT_EQ(FireworksManager::instance->gameObject().GetComponent<MeshFilter>()->mesh->vertices.size(), 4u)
+        << "Setup made the screen quad";
+    EXPECT_FALSE(FireworksManager::instance->Glowcam->postProcessEnabled);
+
+    game.TapObject("GameManager.BackFromFireWorks");
+    game.RunFrames(60 * 4);
+    EXPECT_FALSE(gm().FireWorksPanel->activeSelf());
+    EXPECT_TRUE(gm().MainParent->activeSelf());
+    EXPECT_FLOAT_EQ(X(gm().RateUsButton), 10);
+    EXPECT_FALSE(Blocked());
 }
 
 TEST_F(TransitionsTest, TapsDuringATransitionDoNothing)
