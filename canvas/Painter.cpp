@@ -16,6 +16,7 @@
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/RenderTexture.h"
+#include "platform/graphics/ScreenQuad.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -158,17 +159,7 @@ void Painter::CreateQuad()
         m.SetVector("_Size", {area.width, area.height, 0, 0});
         m.SetTexture("_OriginalTex", CustomRenderTex);
     }
-    mesh.Clear();
-    float depth = 0.01f - Maincam->transform().position().z;
-    float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-    const Vector2 corners[4] = {{0, 0}, {0, sh}, {sw, sh}, {sw, 0}};
-    for (auto& c : corners)
-        mesh.vertices.push_back(Maincam->ScreenToWorldPoint({c.x, c.y, depth}));
-    mesh.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    mesh.triangles = {0, 1, 2, 0, 2, 3};
-    mesh.RecalculateNormals();
-    mesh.RecalculateBounds();
-    mesh.tangents.assign(4, Vector4 {1, 0, 0, -1});
+    MakeScreenQuad(mesh, *Maincam);
     if (!gameObject().GetComponent<MeshCollider>())
         gameObject().AddComponent<MeshCollider>();
 }

@@ -14,6 +14,7 @@
 #include "platform/graphics/MeshCollider.h"
 #include "platform/graphics/MeshFilter.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/graphics/ScreenQuad.h"
 #include "platform/ui/EventSystem.h"
 
 #include <cmath>
@@ -64,19 +65,7 @@ void FireworksManager::CreateQuad()
     if (!filter || !filter->mesh) {
         Debug::Log("FireworksManager on '" + gameObject().name + "' has no mesh to make the screen quad from");
     } else if (Maincam) {
-        Mesh& mesh = *filter->mesh;
-        mesh.Clear();
-        // Just in front of the camera's own plane, whatever its distance.
-        const float depth = 0.01f - Maincam->transform().position().z;
-        const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-        const Vector2 corners[4] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-        for (const Vector2& c : corners)
-            mesh.vertices.push_back(Maincam->ScreenToWorldPoint({c.x, c.y, depth}));
-        mesh.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        mesh.triangles = {0, 1, 2, 0, 2, 3};
-        mesh.RecalculateNormals();
-        mesh.RecalculateBounds();
-        mesh.tangents.assign(4, Vector4 {1, 0, 0, -1});
+        MakeScreenQuad(*filter->mesh, *Maincam);
     }
     if (!gameObject().GetComponent<MeshCollider>())
         gameObject().AddComponent<MeshCollider>();

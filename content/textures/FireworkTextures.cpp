@@ -1,5 +1,6 @@
 #include "content/textures/FireworkTextures.h"
 
+#include "content/textures/TextureNoise.h"
 #include "platform/core/Math.h"
 #include "platform/graphics/Texture.h"
 
@@ -18,21 +19,8 @@ constexpr int kPictureSize = 64;
 // Samples per pixel along each axis when a shape's edge is smoothed.
 constexpr int kSupersample = 4;
 
-// A well-mixed 32-bit hash of two numbers and a seed: the same sky on
-// every run and every machine.
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
-// 0..1 from a hash.
-float Unit(uint32_t h) { return static_cast<float>(h >> 8) / static_cast<float>(1u << 24); }
+using TextureNoise::Hash;
+using TextureNoise::Unit;
 
 float Between(float low, float high, uint32_t h) { return low + (high - low) * Unit(h); }
 

@@ -1,5 +1,6 @@
 #include "content/textures/SwatchTextures.h"
 
+#include "content/textures/TextureNoise.h"
 #include "platform/core/ColorSpace.h"
 #include "platform/graphics/Texture.h"
 
@@ -20,21 +21,8 @@ constexpr int kShapeSize = 128;
 // Pattern motifs repeat every cell; 128 holds four, so the tile is seamless.
 constexpr float kCell = 32;
 
-// A well-mixed 32-bit hash of a position and a seed: the same noise on
-// every run and every machine.
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
-// 0..1 from a hash.
-float Unit(uint32_t h) { return static_cast<float>(h >> 8) / static_cast<float>(1u << 24); }
+using TextureNoise::Hash;
+using TextureNoise::Unit;
 
 std::shared_ptr<Texture> NewTexture(int w, int h, const std::string& name, WrapMode wrap)
 {

@@ -1,5 +1,6 @@
-#include "fireworks/FireworksManager.h"
 #include "fireworks/Line.h"
+
+#include "fireworks/FireworksScene.h"
 
 #include "content/scene/FireworksScreen.h"
 #include "content/scene/SceneBuilder.h"
@@ -34,55 +35,9 @@ constexpr float kPause = 4.0f / 64.0f;
 constexpr int kFramesPerPause = 4;
 const Color kRed {1, 0, 0, 1};
 
-std::shared_ptr<AudioClip> Tiny(const std::string& name)
-{
-    auto clip = AudioClip::Create(name, 441, 1, 44100);
-    std::vector<float> values(441, 0.1f);
-    clip->SetData(values, 0);
-    return clip;
-}
-
-// The fireworks screen as the game builds it, shown and set up, with a
-// sound manager holding tiny firework clips, on a fixed step.
-class FireworkLaunchTest : public ::testing::Test {
+class FireworkLaunchTest : public FireworksScene {
 protected:
-    void SetUp() override
-    {
-        Debug::SetEchoToStderr(false);
-        m_services = Services();
-        Services().prefs = prefs.get();
-        m_screen = {Screen::width(), Screen::height()};
-        Screen::Set(540, 960, 160);
-        Random::Global().Seed(3);
-        engine.SetFixedStep(kStep);
-
-        SceneParts parts;
-        parts.engine = &engine;
-        BuildCamera(parts);
-        GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
-        canvas.AddComponent<Canvas>();
-        parts.canvas = &canvas;
-        sound = &engine.CreateObject("SoundManager").AddComponent<SoundManager>();
-        sound->fireWorksSound.Explosion = {Tiny("explosion")};
-        sound->fireWorksSound.Mecha = {Tiny("mecha")};
-        manager = &BuildFireworksScreen(parts);
-        engine.Start();
-        manager->gameObject().parent()->SetActive(true);
-        manager->Setup();
-        engine.RunFrame();
-    }
-    void TearDown() override
-    {
-        Screen::Set(m_screen.first, m_screen.second, 160);
-        Services() = m_services;
-        Debug::SetEchoToStderr(true);
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            engine.RunFrame();
-    }
+    FireworkLaunchTest() : FireworksScene(kStep, 3, false) {}
 
     // A started stroke line holding `points`, as a release leaves it.
     Line& StrokeWith(std::vector<Vector3> points)
@@ -123,14 +78,6 @@ protected:
 
     static GameObject* FlyingOf(const Line& line) { return line.gameObject().FindChild("Mecha"); }
 
-    std::unique_ptr<PreferenceStore> prefs = PreferenceStore::OpenInMemory();
-    Engine engine;
-    SoundManager* sound = nullptr;
-    FireworksManager* manager = nullptr;
-
-private:
-    PlatformServices m_services;
-    std::pair<int, int> m_screen;
 };
 
 // The flight of a stroke of N points, one row per step (the launch, then

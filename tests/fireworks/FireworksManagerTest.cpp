@@ -1,22 +1,10 @@
 #include "fireworks/FireworksManager.h"
 
-#include "content/scene/FireworksScreen.h"
-#include "content/scene/SceneBuilder.h"
 #include "fireworks/Line.h"
-#include "platform/audio/AudioClip.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Input.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
-#include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
-#include "platform/services/Services.h"
-#include "platform/store/PreferenceStore.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/RectTransform.h"
-#include "sound/SoundManager.h"
+#include "fireworks/FireworksScene.h"
 
 #include <gtest/gtest.h>
 
@@ -25,66 +13,16 @@
 
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 960;
 // Pointer pixels, origin bottom-left. Off the left edge the pointer ray
 // misses the screen quad.
 constexpr Vector2 kCentre {270, 480};
 constexpr Vector2 kOffScreen {-50, 480};
 
-std::shared_ptr<AudioClip> Tiny(const std::string& name)
-{
-    auto clip = AudioClip::Create(name, 441, 1, 44100);
-    std::vector<float> values(441, 0.1f);
-    clip->SetData(values, 0);
-    return clip;
-}
-
-// The fireworks screen as the game builds it, shown and set up, with an
-// event system, a sound manager holding tiny firework clips and pointer
-// input on a fixed 1/60 s step.
-class FireworksManagerTest : public ::testing::Test {
+// With the event system, so that the pointer meets the interface.
+class FireworksManagerTest : public FireworksScene {
 protected:
-    void SetUp() override
-    {
-        Debug::SetEchoToStderr(false);
-        Debug::ClearLines();
-        m_services = Services();
-        Services().prefs = prefs.get();
-        m_screen = {Screen::width(), Screen::height()};
-        Screen::Set(kWidth, kHeight, 160);
-        Random::Global().Seed(11);
-        engine.SetFixedStep(1.0 / 60.0);
+    FireworksManagerTest() : FireworksScene(1.0 / 60.0, 11, true) {}
 
-        engine.CreateObject("EventSystem").AddComponent<EventSystem>();
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
-        SceneParts parts;
-        parts.engine = &engine;
-        BuildCamera(parts);
-        GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
-        canvas.AddComponent<Canvas>();
-        parts.canvas = &canvas;
-        sound = &engine.CreateObject("SoundManager").AddComponent<SoundManager>();
-        sound->fireWorksSound.Explosion = {Tiny("explosion")};
-        sound->fireWorksSound.Mecha = {Tiny("mecha")};
-        manager = &BuildFireworksScreen(parts);
-        engine.Start();
-        manager->gameObject().parent()->SetActive(true);
-        manager->Setup();
-        engine.RunFrame();
-    }
-    void TearDown() override
-    {
-        Screen::Set(m_screen.first, m_screen.second, 160);
-        Services() = m_services;
-        Debug::SetEchoToStderr(true);
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            engine.RunFrame();
-    }
     void Down(Vector2 p)
     {
         engine.input().QueuePointerDown(p);
@@ -133,14 +71,6 @@ protected:
     }
     Vector3 World(Vector2 pixel) const { return manager->PixelToWorld(static_cast<int>(pixel.x), static_cast<int>(pixel.y)); }
 
-    std::unique_ptr<PreferenceStore> prefs = PreferenceStore::OpenInMemory();
-    Engine engine;
-    SoundManager* sound = nullptr;
-    FireworksManager* manager = nullptr;
-
-private:
-    PlatformServices m_services;
-    std::pair<int, int> m_screen;
 };
 
 TEST_F(FireworksManagerTest, ATapIsAFireworkOnlyWhenEveryPixelIsSampled)
