@@ -92,14 +92,14 @@ TEST_F(GlowManagerTest, UndoAndClearPlayTheirSoundOnlyWhenThereIsAStroke)
     const struct {
         const char* name;
         bool withStroke;
-        void (GlowManager::*action)();
+        bool undo; // else clear
         int undoSounds;
         int trashSounds;
     } cases[] = {
-        {"undo a stroke", true, &GlowManager::Undo, 1, 0},
-        {"clear a stroke", true, &GlowManager::ClearLine, 0, 1},
-        {"undo nothing", false, &GlowManager::Undo, 0, 0},
-        {"clear nothing", false, &GlowManager::ClearLine, 0, 0},
+        {"undo a stroke", true, true, 1, 0},
+        {"clear a stroke", true, false, 0, 1},
+        {"undo nothing", false, true, 0, 0},
+        {"clear nothing", false, false, 0, 0},
     };
     Listen(SoundManager::instance->paintSound.Undo, "test undo");
     Listen(SoundManager::instance->paintSound.TrashBin, "test trash");
@@ -109,7 +109,10 @@ TEST_F(GlowManagerTest, UndoAndClearPlayTheirSoundOnlyWhenThereIsAStroke)
         if (c.withStroke)
             Stroke({100, 300}, {300, 300});
         const int undoBefore = Playing("test undo"), trashBefore = Playing("test trash");
-        (glow->*c.action)();
+        if (c.undo)
+            glow->Undo();
+        else
+            glow->ClearLine();
         game.RunFrames(1);
         EXPECT_EQ(Playing("test undo") - undoBefore, c.undoSounds);
         EXPECT_EQ(Playing("test trash") - trashBefore, c.trashSounds);
