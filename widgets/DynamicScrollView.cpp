@@ -26,6 +26,17 @@ bool DynamicScrollView::HasList(const char* operation) const
     return false;
 }
 
+int DynamicScrollView::ItemCount() const
+{
+    int n = 0;
+    // Items destroyed this frame are still children until the frame ends.
+    ItemParent()->ForEachChild([&n](GameObject& child) {
+        if (!child.IsDestroyed())
+            ++n;
+    });
+    return n;
+}
+
 void DynamicScrollView::InitializeList()
 {
     ClearOldElement();
@@ -53,12 +64,7 @@ void DynamicScrollView::SetContentHeight()
         Debug::Log("DynamicScrollView '" + gameObject().Path() + "' has no content rectangle to size");
         return;
     }
-    int n = 0;
-    // Items destroyed this frame are still children until the frame ends.
-    ItemParent()->ForEachChild([&n](GameObject& child) {
-        if (!child.IsDestroyed())
-            ++n;
-    });
+    int n = ItemCount();
     float height = gridLayout->cellSize.y * static_cast<float>(n) + gridLayout->spacing.y * static_cast<float>(n - 1);
     // The size of the rectangle itself, whatever its anchors span.
     Rect r = content->rect();
@@ -88,7 +94,9 @@ void DynamicScrollView::AddNewElement()
 {
     if (!HasList("AddNewElement"))
         return;
-    InitializeNewItem(std::to_string(ItemParent()->childCount() + 1));
+    // Counted like the content height, so an item appended in the frame the
+    // list was rebuilt follows the new items, not the ones on their way out.
+    InitializeNewItem(std::to_string(ItemCount() + 1));
     SetContentHeight();
     if (!scrollRect) {
         Debug::Log("DynamicScrollView '" + gameObject().Path() + "' has no scroll view to glide to the new item");

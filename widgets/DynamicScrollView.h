@@ -54,6 +54,8 @@ protected:
 
 private:
     GameObject* ItemParent() const;
+    // Children of the item parent that are not being destroyed.
+    int ItemCount() const;
     bool HasList(const char* operation) const;
 
     mutable bool m_warned = false;

@@ -27,15 +27,16 @@ void MoreGameManager::OnEnable()
         Debug::Log(where + " has no entry template; the page stays empty");
         return;
     }
+    // Checked before copying: entries without one could show no game, and
+    // removing them would leave the content empty to be refilled (and
+    // logged about) on every opening.
+    if (!GameInfoTemplate->GetComponent<GameInfo>()) {
+        Debug::Log(where + ": the entry template '" + GameInfoTemplate->Path() + "' carries no GameInfo; the page stays empty");
+        return;
+    }
     for (const ImageManager::MoreGame& game : ImageManager::instance->moreGame) {
         GameObject& entry = gameObject().engine().Instantiate(*GameInfoTemplate, &content);
-        auto* info = entry.GetComponent<GameInfo>();
-        if (!info) {
-            Debug::Log(where + ": the entry template carries no GameInfo; " + game.GameName + " is left out");
-            gameObject().engine().Destroy(entry);
-            continue;
-        }
-        info->SetGameInfo(game.Icon, game.GameName, game.GameURL);
+        entry.GetComponent<GameInfo>()->SetGameInfo(game.Icon, game.GameName, game.GameURL);
     }
     auto* pages = scrollView->gameObject().GetComponent<PagedScroll>();
     if (!pages) {

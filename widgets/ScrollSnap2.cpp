@@ -196,8 +196,12 @@ void ScrollSnap2::LateUpdate()
     if (!isLerping || !IsUsable())
         return;
     LerpToElement();
-    if (!ShouldStopLerping())
-        return;
+    if (ShouldStopLerping())
+        FinishLerping();
+}
+
+void ScrollSnap2::FinishLerping()
+{
     StopLerping();
     // The row is wrapped before the listeners hear of the end, so they see it
     // settled (and a listener that snaps on starts from a whole cell).
@@ -215,23 +219,40 @@ void ScrollSnap2::OnDisable()
     if (!isLerping || !IsUsable())
         return;
     content->anchoredPosition.x = targetPosition.x;
-    LateUpdate();
+    FinishLerping();
 }
 
 void ScrollSnap2::WrapElementAround()
 {
+    if (!WrapOneElement())
+        return;
+    // A snap of several cells past an end leaves the view beyond the last
+    // element, on empty space; carrying on round brings an element under it.
+    int maxIndex = CalculateMaxIndex();
+    if (maxIndex <= 0)
+        return;
+    for (int left = ElementCount(); left > 0 && (cellIndex < 0 || cellIndex > maxIndex); --left)
+        WrapOneElement();
+}
+
+bool ScrollSnap2::WrapOneElement()
+{
     std::vector<GameObject*> cells = Cells();
     if (cells.empty())
-        return;
+        return false;
     if (cellIndex <= 0) {
         cells.back()->SetSiblingIndex(0);
         cellIndex += 1;
         ShiftRow(-cellSize.x);
-    } else if (cellIndex >= CalculateMaxIndex()) {
+        return true;
+    }
+    if (cellIndex >= CalculateMaxIndex()) {
         cells.front()->SetSiblingIndex(static_cast<int>(content->gameObject().childCount()) - 1);
         cellIndex -= 1;
         ShiftRow(cellSize.x);
+        return true;
     }
+    return false;
 }
 
 void ScrollSnap2::ShiftRow(float dx)
@@ -358,19 +379,16 @@ void ScrollSnap2::ShiftElement()
 {
     if (!IsUsable())
         return;
-    GameObject* first = nullptr;
-    for (LayoutElement* element : gameObject().GetComponentsInChildren<LayoutElement>()) {
-        if (!element->gameObject().IsDestroyed()) {
-            first = &element->gameObject();
-            break;
-        }
-    }
-    if (!first) {
+    // The first cell of the content, not merely the first layout element
+    // under this object: the scroll view or its viewport may carry one of
+    // their own (sized by a surrounding layout), and those are not cells.
+    std::vector<GameObject*> cells = Cells();
+    auto first = std::find_if(cells.begin(), cells.end(), [](const GameObject* c) { return !c->IsDestroyed(); });
+    if (first == cells.end()) {
         Debug::Log("ScrollSnap2 '" + gameObject().Path() + "': no element left to shift");
         return;
     }
-    gameObject().engine().Destroy(*first);
-    std::vector<GameObject*> cells = Cells();
+    gameObject().engine().Destroy(**first);
     int pending = static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const GameObject* c) { return c->IsDestroyed(); }));
     SetContentSize(ElementCount() - pending);
     cellIndex -= 1;

@@ -116,6 +116,12 @@ private:
     bool IndexShouldChangeFromDrag(const PointerEventData& data);
     int CalculateScrollingAmount(const PointerEventData& data) const;
     void WrapElementAround();
+    // One element carried round from the far end; false when the row is
+    // inside its ends and nothing moved.
+    bool WrapOneElement();
+    // The animation's end: unblocks the group, wraps once in wrap mode and
+    // raises onLerpComplete.
+    void FinishLerping();
 
     bool IsUsable() const;
     // The layout elements that count as cells, in child order.

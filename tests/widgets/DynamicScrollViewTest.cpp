@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, DynamicScrollViewFillTest,
     ::testing::Values(FillCase {0, {}, -10}, FillCase {1, {"1"}, 100}, FillCase {3, {"1", "2", "3"}, 320}),
     [](const testing::TestParamInfo<FillCase>& c) { return std::to_string(c.param.items) + "Items"; });
 
-TEST_F(DynamicScrollViewTest, EnablingAgainReplacesTheItems)
+TEST_F(DynamicScrollViewTest, EnablingAgainReplacesTheItemsAndCountsOnlyTheNewOnes)
 {
     Build(3);
     view->AddNewElement();
@@ -115,9 +115,12 @@ TEST_F(DynamicScrollViewTest, EnablingAgainReplacesTheItems)
     list->SetActive(false);
     list->SetActive(true);
     ExpectContentSize(320);
+    // In the same frame, while the old items are still on their way out.
+    view->AddNewElement();
+    ExpectContentSize(430);
     engine.RunFrame();
-    EXPECT_EQ(Names(), (std::vector<std::string> {"1", "2", "3"}));
-    ExpectContentSize(320);
+    EXPECT_EQ(Names(), (std::vector<std::string> {"1", "2", "3", "4"}));
+    ExpectContentSize(430);
     EXPECT_TRUE(std::none_of(old.begin(), old.end(), [](const Liveness& l) { return l.IsAlive(); }))
         << "the old items, the appended one included, are gone";
 }

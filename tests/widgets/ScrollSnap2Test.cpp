@@ -390,6 +390,60 @@ TEST_F(ScrollSnap2Test, WrappedRowIsEndlessInBothDirections)
     }
 }
 
+struct FarWrapCase {
+    int start;
+    int target;
+    int expectedCurrent;
+};
+void PrintTo(const FarWrapCase& c, std::ostream* out) { *out << c.start << " to " << c.target; }
+
+class ScrollSnap2FarWrapTest : public ScrollSnap2Test, public ::testing::WithParamInterface<FarWrapCase> {};
+
+// Five cells, one in view: a snap two cells past either end comes to rest on
+// the element of its logical index, not on the empty space beyond the row.
+TEST_P(ScrollSnap2FarWrapTest, SnapOfSeveralCellsPastAnEndRestsOnAnElement)
+{
+    const FarWrapCase& c = GetParam();
+    Build({.elements = 5, .cellsInView = 1, .startingIndex = c.start, .wrapAround = true});
+    snap->SnapToIndex(c.target);
+    Settle();
+    EXPECT_EQ(snap->actualIndex, c.target);
+    EXPECT_EQ(snap->CurrentIndex(), c.expectedCurrent);
+    EXPECT_FLOAT_EQ(ViewX("E" + std::to_string(c.expectedCurrent)), 0);
+    EXPECT_GE(snap->cellIndex, 0);
+    EXPECT_LE(snap->cellIndex, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScrollSnap2FarWrapTest, ::testing::Values(FarWrapCase {4, 6, 1}, FarWrapCase {0, -2, 3}),
+    [](const testing::TestParamInfo<FarWrapCase>& c) { return c.param.target > c.param.start ? "PastTheLast" : "BeforeTheFirst"; });
+
+TEST_F(ScrollSnap2Test, DisablingMidAnimationFinishesItAtOnce)
+{
+    Build({.elements = 8, .cellsInView = 1, .startingIndex = 2});
+    snap->SnapToNext();
+    Frames(2);
+    ASSERT_TRUE(snap->isLerping);
+    row->SetActive(false);
+    EXPECT_FALSE(snap->isLerping);
+    EXPECT_TRUE(group->blocksRaycasts);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.x, -3 * kCell);
+}
+
+// A row placed by a surrounding layout carries a layout element itself; it
+// is not a cell and is not what a shift removes.
+TEST_F(ScrollSnap2Test, ShiftRemovesTheFirstCellEvenWhenTheRowHasALayoutElement)
+{
+    Build({.elements = 5, .cellsInView = 1, .startingIndex = 2});
+    row->AddComponent<LayoutElement>();
+    snap->ShiftElement();
+    ASSERT_FALSE(row->IsDestroyed());
+    Frames(1);
+    EXPECT_EQ(Order(), (std::vector<std::string> {"E1", "E2", "E3", "E4"}));
+    EXPECT_EQ(snap->cellIndex, 1);
+    EXPECT_FLOAT_EQ(ViewX("E2"), 0);
+}
+
 TEST_F(ScrollSnap2Test, ElementsComeAndGoWithoutMovingTheShownOne)
 {
     Build({.elements = 5, .cellsInView = 1, .startingIndex = 2});
