@@ -8,12 +8,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <span>
 #include <string>
 #include <thread>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::vector<Color32> TextureScale::texColors;
 std::vector<Color32> TextureScale::newColors;
@@ -39,7 +44,8 @@ bool IsUsableSize(int width, int height)
 }
 
 // Color(Color32) divides each channel by 255. The same quotients from a table
-// spare the bilinear workers sixteen divisions a pixel and give the same colours.
+// spare the scalar blend sixteen divisions a pixel and give the same colours;
+// the SSE2 blend divides four channels at once instead.
 constexpr std::array<float, 256> kChannelValues = [] {
     std::array<float, 256> values {};
     for (size_t i = 0; i < values.size(); ++i)
@@ -56,10 +62,69 @@ static_assert(
     }(),
     "the channel table must match Color's own conversion");
 
+// The bilinear blend of both resizes: across by wx on the lower and the upper
+// row, then up by wy, each step c1 + (c2 - c1) * t per channel as
+// ColorLerpUnclamped does, and the result made bytes as Color32(Color) does.
+// With SSE2 the four channels go through the same operations in the four
+// lanes of one register, so both paths give the same bytes.
+#if defined(__SSE2__)
+__m128 Channels(Color32 c)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, &c, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    // A correctly rounded division, as kChannelValues holds.
+    return _mm_div_ps(_mm_cvtepi32_ps(lanes), _mm_set1_ps(255.0f));
+}
+
+__m128 LerpLanes(__m128 c1, __m128 c2, __m128 value)
+{
+    return _mm_add_ps(c1, _mm_mul_ps(_mm_sub_ps(c2, c1), value));
+}
+
+// Converting the pixels costs most of the blend. A weight of 0 leaves the
+// first colour of its pair as it is (c1 + (c2 - c1) * 0 is c1 for the finite,
+// non-negative channels here), so the second is not converted at all; copies
+// at whole-number ratios hit this on every pixel, others on some.
+Color32 BlendFour(Color32 c00, Color32 c10, Color32 c01, Color32 c11, float wx, float wy)
+{
+    const bool isAcross = wx != 0.0f;
+    const bool isUp = wy != 0.0f;
+    const __m128 across = _mm_set1_ps(wx);
+    __m128 blend = Channels(c00);
+    if (isAcross)
+        blend = LerpLanes(blend, Channels(c10), across);
+    if (isUp) {
+        __m128 high = Channels(c01);
+        if (isAcross)
+            high = LerpLanes(high, Channels(c11), across);
+        blend = LerpLanes(blend, high, _mm_set1_ps(wy));
+    }
+    // Clamped to 0..1, scaled and truncated like Color32::ToByte (a -0 lane
+    // becomes +0 here, which makes the same byte).
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(blend, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i values = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(values, values), values);
+    const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    Color32 result;
+    std::memcpy(&result, &word, sizeof result);
+    return result;
+}
+#else
 Color ToColor(Color32 c)
 {
     return {kChannelValues[c.r], kChannelValues[c.g], kChannelValues[c.b], kChannelValues[c.a]};
 }
+
+Color32 BlendFour(Color32 c00, Color32 c10, Color32 c01, Color32 c11, float wx, float wy)
+{
+    const Color low = TextureScale::ColorLerpUnclamped(ToColor(c00), ToColor(c10), wx);
+    const Color high = TextureScale::ColorLerpUnclamped(ToColor(c01), ToColor(c11), wx);
+    return Color32(TextureScale::ColorLerpUnclamped(low, high, wy));
+}
+#endif
 
 // Frees the memory too: a resize of a full-screen picture holds tens of
 // megabytes that nothing needs afterwards.
@@ -163,42 +228,56 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
 // Columns and rows are found apart and the row offset added as an integer:
 // summed in float, a row offset of millions leaves too few bits for the column
 // fraction, which would pick the wrong pixel or step into the next row.
+//
+// Both workers copy the class-wide fields into locals first: their pixel
+// stores are byte stores, which may alias any of those fields, so read in the
+// loop every field would be loaded again for every pixel.
 void TextureScale::PointScale(ThreadData obj)
 {
-    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(w));
+    const int width = w;
+    const int newWidth = w2;
+    const float stepX = ratioX;
+    const float stepY = ratioY;
+    const Color32* source = texColors.data();
+    Color32* destination = newColors.data();
+    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(width));
     for (int y = obj.start; y < obj.end; ++y) {
-        const int sourceRow = std::min(static_cast<int>(ratioY * static_cast<float>(y)), sourceHeight - 1);
-        const Color32* row = texColors.data() + static_cast<size_t>(w) * static_cast<size_t>(sourceRow);
-        Color32* out = newColors.data() + static_cast<size_t>(y) * static_cast<size_t>(w2);
-        for (int x = 0; x < w2; ++x)
-            out[x] = row[std::min(static_cast<int>(ratioX * static_cast<float>(x)), w - 1)];
+        const int sourceRow = std::min(static_cast<int>(stepY * static_cast<float>(y)), sourceHeight - 1);
+        const Color32* row = source + static_cast<size_t>(width) * static_cast<size_t>(sourceRow);
+        Color32* out = destination + static_cast<size_t>(y) * static_cast<size_t>(newWidth);
+        for (int x = 0; x < newWidth; ++x)
+            out[x] = row[std::min(static_cast<int>(stepX * static_cast<float>(x)), width - 1)];
     }
     FinishBand();
 }
 
 void TextureScale::BilinearScale(ThreadData obj)
 {
-    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(w));
+    const int width = w;
+    const int newWidth = w2;
+    const float stepX = ratioX;
+    const float stepY = ratioY;
+    const Color32* source = texColors.data();
+    Color32* destination = newColors.data();
+    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(width));
     for (int y = obj.start; y < obj.end; ++y) {
         // Positions are never negative, so truncating is flooring (and, unlike
         // std::floor, needs no library call on the baseline instruction set).
-        const float sampleY = static_cast<float>(y) * ratioY;
+        const float sampleY = static_cast<float>(y) * stepY;
         const float yFloor = static_cast<float>(static_cast<int>(sampleY));
         const float yLerp = sampleY - yFloor;
         const int row = std::min(static_cast<int>(yFloor), sourceHeight - 1);
         const int nextRow = std::min(row + 1, sourceHeight - 1);
-        const Color32* row1 = texColors.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        const Color32* row2 = texColors.data() + static_cast<size_t>(nextRow) * static_cast<size_t>(w);
-        Color32* out = newColors.data() + static_cast<size_t>(y) * static_cast<size_t>(w2);
-        for (int x = 0; x < w2; ++x) {
-            const float sampleX = static_cast<float>(x) * ratioX;
+        const Color32* row1 = source + static_cast<size_t>(row) * static_cast<size_t>(width);
+        const Color32* row2 = source + static_cast<size_t>(nextRow) * static_cast<size_t>(width);
+        Color32* out = destination + static_cast<size_t>(y) * static_cast<size_t>(newWidth);
+        for (int x = 0; x < newWidth; ++x) {
+            const float sampleX = static_cast<float>(x) * stepX;
             const float xFloor = static_cast<float>(static_cast<int>(sampleX));
             const float xLerp = sampleX - xFloor;
-            const int column = std::min(static_cast<int>(xFloor), w - 1);
-            const int next = std::min(column + 1, w - 1);
-            const Color top = ColorLerpUnclamped(ToColor(row1[column]), ToColor(row1[next]), xLerp);
-            const Color bottom = ColorLerpUnclamped(ToColor(row2[column]), ToColor(row2[next]), xLerp);
-            out[x] = Color32(ColorLerpUnclamped(top, bottom, yLerp));
+            const int column = std::min(static_cast<int>(xFloor), width - 1);
+            const int next = std::min(column + 1, width - 1);
+            out[x] = BlendFour(row1[column], row1[next], row2[column], row2[next], xLerp, yLerp);
         }
     }
     FinishBand();
@@ -312,12 +391,11 @@ public:
 
     Color32 Nearest(const AxisSample& x, const AxisSample& y) const { return At(x.nearest, y.nearest); }
 
+    // Color::Lerp is the same blend as ColorLerpUnclamped once its weights are clamped.
     Color32 Bilinear(const AxisSample& x, const AxisSample& y) const
     {
-        const float weight = Mathf::Clamp01(x.weight);
-        const Color low = Color::Lerp(ToColor(At(x.low, y.low)), ToColor(At(x.high, y.low)), weight);
-        const Color high = Color::Lerp(ToColor(At(x.low, y.high)), ToColor(At(x.high, y.high)), weight);
-        return Color32(Color::Lerp(low, high, Mathf::Clamp01(y.weight)));
+        return BlendFour(At(x.low, y.low), At(x.high, y.low), At(x.low, y.high), At(x.high, y.high),
+            Mathf::Clamp01(x.weight), Mathf::Clamp01(y.weight));
     }
 
     // Averaged exactly on the bytes: float sums put an even mean such as
@@ -351,6 +429,26 @@ private:
     std::span<const Color32> m_pixels;
     int m_width;
 };
+
+// One loop per filter, the filter chosen once per copy rather than per pixel.
+// The row and column tables are read through local pointers: the byte stores
+// of the pixels may alias anything, and would make vectors reload theirs.
+template<typename Sample>
+void FillCopy(Texture& result, const std::vector<AxisSample>& columns, const std::vector<AxisSample>& rows,
+    const Sample& sample)
+{
+    const int width = result.Width();
+    const int height = result.Height();
+    const AxisSample* columnSamples = columns.data();
+    const AxisSample* rowSamples = rows.data();
+    Color32* out = result.Pixels().data();
+    for (int y = 0; y < height; ++y) {
+        const AxisSample row = rowSamples[y];
+        Color32* line = out + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x)
+            line[x] = sample(columnSamples[x], row);
+    }
+}
 
 }
 
@@ -400,24 +498,22 @@ std::unique_ptr<Texture> TextureScale::ResizeTexture(const Texture& pSource, Ima
     }
 
     const CopySampler sampler(pSource);
-    std::span<Color32> out = result->Pixels();
-    for (int y = 0; isKnownFilter && y < height; ++y) {
-        const AxisSample& row = rows[static_cast<size_t>(y)];
-        Color32* line = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const AxisSample& column = columns[static_cast<size_t>(x)];
-            switch (pFilterMode) {
-            case ImageFilterMode::Nearest:
-                line[x] = sampler.Nearest(column, row);
-                break;
-            case ImageFilterMode::Biliner:
-                line[x] = sampler.Bilinear(column, row);
-                break;
-            case ImageFilterMode::Average:
-                line[x] = sampler.Average(column, row);
-                break;
-            }
-        }
+    switch (pFilterMode) {
+    case ImageFilterMode::Nearest:
+        FillCopy(*result, columns, rows, [&sampler](const AxisSample& column, const AxisSample& row) {
+            return sampler.Nearest(column, row);
+        });
+        break;
+    case ImageFilterMode::Biliner:
+        FillCopy(*result, columns, rows, [&sampler](const AxisSample& column, const AxisSample& row) {
+            return sampler.Bilinear(column, row);
+        });
+        break;
+    case ImageFilterMode::Average:
+        FillCopy(*result, columns, rows, [&sampler](const AxisSample& column, const AxisSample& row) {
+            return sampler.Average(column, row);
+        });
+        break;
     }
     result->Apply();
     return result;

@@ -242,7 +242,7 @@ TEST_P(TextureScaleBandsTest, AnyProcessorCountGivesTheSameResult)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, TextureScaleBandsTest, ::testing::Values(2, 3, 4, 7, 16, 41, 64));
+INSTANTIATE_TEST_SUITE_P(TextureScaleProcessors, TextureScaleBandsTest, ::testing::Values(2, 3, 4, 7, 16, 41, 64));
 
 TEST_F(TextureScaleTest, InPlaceResizeKeepsTheFormatAndMarksTheTextureChanged)
 {
