@@ -1,6 +1,7 @@
 #include "imaging/TextureScale.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Processors.h"
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
@@ -322,7 +323,7 @@ int TextureScale::ProcessorCount()
     const int count = m_processorCountOverride.load();
     if (count > 0)
         return count;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return UsableProcessorCount();
 }
 
 void TextureScale::OverrideProcessorCount(int count)

@@ -2,6 +2,7 @@
 
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
+#include "platform/core/Processors.h"
 #include "platform/graphics/Texture.h"
 
 #include <libdeflate.h>
@@ -302,7 +303,7 @@ std::string Describe(const Texture& texture)
 
 int PngThreadCount(int requested)
 {
-    int threads = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
+    int threads = requested > 0 ? requested : UsableProcessorCount();
     return std::clamp(threads, 1, kMaxPngThreads);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Processors.h"
 #include "platform/core/Time.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/RenderTexture.h"
@@ -201,7 +202,7 @@ void RunDeferred(GlState& s)
         pixels += static_cast<size_t>(span.count);
     // Below this, starting threads costs more than it saves.
     constexpr size_t kPixelsPerThread = 150'000;
-    unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u);
+    unsigned threads = std::min(static_cast<unsigned>(UsableProcessorCount()), 8u);
     threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, pixels / kPixelsPerThread)));
     if (threads <= 1) {
         run(0, height);
