@@ -244,10 +244,7 @@ void Painter::BucketButton()
     mode = Mode::FloodFill;
     DrawMode = ::DrawMode::Default;
     AnimationGlitter = false;
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    ShowPaletteOfTool();
 }
 
 void Painter::BrushButton(bool isBrush)
@@ -258,10 +255,7 @@ void Painter::BrushButton(bool isBrush)
     BrushSize = 15;
     if (Mat)
         Mat->SetFloat("_isBrush", isBrush ? 1.0f : 0.0f);
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    ShowPaletteOfTool();
 }
 
 void Painter::PenButton()
@@ -270,10 +264,7 @@ void Painter::PenButton()
     DrawMode = ::DrawMode::Default;
     AnimationGlitter = false;
     BrushSize = 5;
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    ShowPaletteOfTool();
 }
 
 void Painter::GlitterButton()
@@ -283,10 +274,7 @@ void Painter::GlitterButton()
     AnimationGlitter = false;
     PaintColor = Color::White();
     BrushSize = 15;
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    ShowPaletteOfTool();
 }
 
 void Painter::GlitterAnimButton()
@@ -295,10 +283,7 @@ void Painter::GlitterAnimButton()
     DrawMode = ::DrawMode::AnimationGlitter;
     AnimationGlitter = true;
     BrushSize = 15;
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    ShowPaletteOfTool();
 }
 
 void Painter::PatternButton()
@@ -308,6 +293,13 @@ void Painter::PatternButton()
     AnimationGlitter = false;
     PaintColor = Color::White();
     BrushSize = 15;
+    ShowPaletteOfTool();
+}
+
+// Every tool button ends here: the palette shows the swatches of the new
+// kind of paint and highlights the tool.
+void Painter::ShowPaletteOfTool()
+{
     if (InfiniteScroll* palette = InfiniteScroll::instance) {
         palette->Spawn(DrawMode);
         palette->DoAnimationTools(DrawMode);

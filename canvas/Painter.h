@@ -149,6 +149,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ShowPaletteOfTool();
     Routine Initialization();
     // What the back operation stores, without leaving the screen.
     void StorePicture();

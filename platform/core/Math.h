@@ -130,4 +130,24 @@ constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
 inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
+// ceil(v) and floor(v) limited to lo..hi, safe for values far outside the
+// int range; NaN gives lo.
+inline int CeilClamped(float v, int lo, int hi)
+{
+    float c = std::ceil(v);
+    if (!(c > static_cast<float>(lo)))
+        return lo;
+    if (c >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(c);
+}
+inline int FloorClamped(float v, int lo, int hi)
+{
+    float f = std::floor(v);
+    if (!(f > static_cast<float>(lo)))
+        return lo;
+    if (f >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(f);
+}
 }

@@ -80,17 +80,6 @@ std::atomic<bool> g_reportedNesting { false };
 std::atomic<bool> g_reportedStack { false };
 std::atomic<bool> g_reportedMatrix { false };
 
-// floor(v) limited to lo..hi, safe for values far outside the int range.
-int FloorClamped(float v, int lo, int hi)
-{
-    float f = std::floor(v);
-    if (f <= static_cast<float>(lo))
-        return lo;
-    if (f >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(f);
-}
-
 class LineDrawer {
 public:
     LineDrawer(RenderTexture& target, const Material& material, SpanFunction pass, float time,
@@ -125,11 +114,11 @@ public:
 private:
     void Horizontal(float x1, float x2, float y, ::Color color)
     {
-        int row = FloorClamped(y, -1, m_height);
+        int row = Mathf::FloorClamped(y, -1, m_height);
         if (row < 0 || row >= m_height)
             return;
-        int first = FloorClamped(std::min(x1, x2), 0, m_width);
-        int end = FloorClamped(std::max(x1, x2), 0, m_width);
+        int first = Mathf::FloorClamped(std::min(x1, x2), 0, m_width);
+        int end = Mathf::FloorClamped(std::max(x1, x2), 0, m_width);
         Span(first, row, end - first, color);
     }
 
@@ -140,12 +129,12 @@ private:
         float lo = std::min(a1, a2), hi = std::max(a1, a2);
         int majorSize = yMajor ? m_height : m_width;
         int minorSize = yMajor ? m_width : m_height;
-        int first = FloorClamped(lo, 0, majorSize);
-        int end = FloorClamped(hi, 0, majorSize);
+        int first = Mathf::FloorClamped(lo, 0, majorSize);
+        int end = Mathf::FloorClamped(hi, 0, majorSize);
         float slope = (b2 - b1) / (a2 - a1);
         for (int i = first; i < end; ++i) {
             float a = std::clamp(static_cast<float>(i) + 0.5f, lo, hi);
-            int minor = FloorClamped(b1 + (a - a1) * slope, -1, minorSize);
+            int minor = Mathf::FloorClamped(b1 + (a - a1) * slope, -1, minorSize);
             if (minor < 0 || minor >= minorSize)
                 continue;
             if (yMajor)

@@ -25,27 +25,6 @@ constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// ceil(v) and floor(v) limited to lo..hi, safe for values far outside the int range.
-int CeilClamped(float v, int lo, int hi)
-{
-    float c = std::ceil(v);
-    if (!(c > static_cast<float>(lo)))
-        return lo;
-    if (c >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(c);
-}
-
-int FloorClamped(float v, int lo, int hi)
-{
-    float f = std::floor(v);
-    if (!(f > static_cast<float>(lo)))
-        return lo;
-    if (f >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(f);
-}
-
 // One segment of the line in target pixels, a tapered capsule: the discs of
 // radius ra + t * dr around a + t * d for t in 0..1. u is the fraction of
 // the line's length at a, du the segment's share of it.
@@ -130,8 +109,8 @@ void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells
     float lo, hi;
     if (!RowSpan(p, py, lo, hi))
         return;
-    int x0 = CeilClamped(p.ax + lo - 0.5f, 0, width);
-    int x1 = FloorClamped(p.ax + hi - 0.5f, -1, width - 1);
+    int x0 = Mathf::CeilClamped(p.ax + lo - 0.5f, 0, width);
+    int x1 = Mathf::FloorClamped(p.ax + hi - 0.5f, -1, width - 1);
     if (x1 < x0)
         return;
     rowMin = std::min(rowMin, x0);
@@ -438,8 +417,8 @@ void LineRenderer::Rasterize(Coverage& out) const
             bottom = std::min(y0, y1) - spread;
             top = std::max(y0, y1) + spread;
         }
-        p.firstRow = CeilClamped(bottom - 0.5f, 0, height);
-        p.lastRow = FloorClamped(top - 0.5f, -1, height - 1);
+        p.firstRow = Mathf::CeilClamped(bottom - 0.5f, 0, height);
+        p.lastRow = Mathf::FloorClamped(top - 0.5f, -1, height - 1);
         if (p.firstRow <= p.lastRow)
             pieces.push_back(p);
     }

@@ -23,27 +23,6 @@ struct ScreenVertex {
     Vector2 uv;
 };
 
-// ceil(v) limited to lo..hi, safe for values far outside the int range.
-int CeilClamped(float v, int lo, int hi)
-{
-    float c = std::ceil(v);
-    if (!(c > static_cast<float>(lo)))
-        return lo;
-    if (c >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(c);
-}
-
-int FloorClamped(float v, int lo, int hi)
-{
-    float f = std::floor(v);
-    if (!(f > static_cast<float>(lo)))
-        return lo;
-    if (f >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(f);
-}
-
 // Where the edge from a to b crosses height y. The ends are ordered by height
 // first, so two triangles sharing the edge get exactly the same x.
 float EdgeX(const ScreenVertex& a, const ScreenVertex& b, float y)
@@ -85,8 +64,8 @@ public:
         Vector2 uvPerY = (dv * (b.x - a.x) - du * (c.x - a.x)) / area2;
 
         float lowest = std::min({a.y, b.y, c.y}), highest = std::max({a.y, b.y, c.y});
-        int firstRow = FloorClamped(lowest - 0.5f, -1, m_height) + 1;
-        int lastRow = FloorClamped(highest - 0.5f, -1, m_height - 1);
+        int firstRow = Mathf::FloorClamped(lowest - 0.5f, -1, m_height) + 1;
+        int lastRow = Mathf::FloorClamped(highest - 0.5f, -1, m_height - 1);
         const ScreenVertex* edges[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
         for (int row = std::max(firstRow, 0); row <= lastRow; ++row) {
             float centreY = static_cast<float>(row) + 0.5f;
@@ -102,8 +81,8 @@ public:
             }
             if (!(left < right))
                 continue;
-            int x0 = CeilClamped(left - 0.5f, 0, m_width);
-            int x1 = CeilClamped(right - 0.5f, 0, m_width);
+            int x0 = Mathf::CeilClamped(left - 0.5f, 0, m_width);
+            int x1 = Mathf::CeilClamped(right - 0.5f, 0, m_width);
             if (x1 <= x0)
                 continue;
             float centreX = static_cast<float>(x0) + 0.5f;

@@ -16,17 +16,6 @@ std::atomic<bool> g_reportedNoSystem { false };
 std::atomic<bool> g_reportedNoMaterial { false };
 std::atomic<bool> g_reportedNoPass { false };
 
-// ceil(v) limited to lo..hi, safe for values far outside the int range.
-int CeilClamped(float v, int lo, int hi)
-{
-    float c = std::ceil(v);
-    if (!(c > static_cast<float>(lo)))
-        return lo;
-    if (c >= static_cast<float>(hi))
-        return hi;
-    return static_cast<int>(c);
-}
-
 }
 
 const ParticleSystem* ParticleRenderer::System() const { return gameObject().GetComponent<ParticleSystem>(); }
@@ -89,8 +78,8 @@ void ParticleRenderer::Render(RenderContext& context) const
             continue;
         }
         float left = cx - size * 0.5f, bottom = cy - size * 0.5f;
-        int x0 = CeilClamped(left - 0.5f, 0, width), x1 = CeilClamped(left + size - 0.5f, 0, width);
-        int y0 = CeilClamped(bottom - 0.5f, 0, height), y1 = CeilClamped(bottom + size - 0.5f, 0, height);
+        int x0 = Mathf::CeilClamped(left - 0.5f, 0, width), x1 = Mathf::CeilClamped(left + size - 0.5f, 0, width);
+        int y0 = Mathf::CeilClamped(bottom - 0.5f, 0, height), y1 = Mathf::CeilClamped(bottom + size - 0.5f, 0, height);
         if (x1 <= x0 || y1 <= y0)
             continue;
         const float step = 1 / size;

@@ -47,7 +47,7 @@ protected:
     {
         AdsHouseNetwork* network = Network();
         if (!network) {
-            Debug::Log(std::string("A ") + AdsKindName(m_kind) + " was loaded after the ad network shut down; nothing loads");
+            Debug::Log(Named() + " was loaded after the ad network shut down; nothing loads");
             return false;
         }
         network->Record(m_kind, unitId, request);
@@ -55,6 +55,27 @@ protected:
         return true;
     }
     void EndLoad() { m_due.reset(); }
+    // The network to open this ad's card on, or null (after logging) when
+    // the ad has not loaded, the network has gone or another card is open.
+    AdsHouseNetwork* NetworkToShowOn(bool loaded) const
+    {
+        AdsHouseNetwork* network = Network();
+        if (!loaded || !network) {
+            Debug::Log(Named() + " was shown before it had loaded; ask IsLoaded first");
+            return nullptr;
+        }
+        if (network->IsCardOpen()) {
+            Debug::Log(Named() + " was shown while another ad covers the screen; not shown");
+            return nullptr;
+        }
+        return network;
+    }
+    // "A banner", "An interstitial", for the log.
+    std::string Named() const
+    {
+        const std::string name = AdsKindName(m_kind);
+        return (name.find_first_of("aeiou") == 0 ? "An " : "A ") + name;
+    }
     const std::string& UnitId() const { return m_unitId; }
     void LogFailure(const char* failure, const std::string& unitId) const
     {
@@ -156,15 +177,9 @@ public:
     bool IsLoaded() const override { return m_loaded; }
     void Show() override
     {
-        AdsHouseNetwork* network = Network();
-        if (!m_loaded || !network) {
-            Debug::Log("An interstitial was shown before it had loaded; ask IsLoaded first");
+        AdsHouseNetwork* network = NetworkToShowOn(m_loaded);
+        if (!network)
             return;
-        }
-        if (network->IsCardOpen()) {
-            Debug::Log("An interstitial was shown while another ad covers the screen; not shown");
-            return;
-        }
         // One show per load.
         m_loaded = false;
         network->Open(AdsScreenState::Card::Interstitial, this);
@@ -214,15 +229,9 @@ public:
     bool IsLoaded() const override { return m_loaded; }
     void Show() override
     {
-        AdsHouseNetwork* network = Network();
-        if (!m_loaded || !network) {
-            Debug::Log("A rewarded video was shown before it had loaded; ask IsLoaded first");
+        AdsHouseNetwork* network = NetworkToShowOn(m_loaded);
+        if (!network)
             return;
-        }
-        if (network->IsCardOpen()) {
-            Debug::Log("A rewarded video was shown while another ad covers the screen; not shown");
-            return;
-        }
         m_loaded = false;
         network->Open(AdsScreenState::Card::RewardedVideo, nullptr);
     }
