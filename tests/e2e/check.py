@@ -122,6 +122,25 @@ def cmd_same_colour(args):
         fail(f"pixel ({args[1]}, {args[2]}) of {args[0]} is {a[:3]} but ({args[4]}, {args[5]}) of {args[3]} is {b[:3]}")
 
 
+def cmd_touch_targets(args):
+    """touch-targets DUMP W H MIN: every control on screen (an active object whose
+    events call an operation, with a rectangle inside the window in part) is at
+    least MIN x MIN window pixels."""
+    dump = load_dump(args[0])
+    w, h, least = float(args[1]), float(args[2]), float(args[3])
+    small = []
+    for o in dump:
+        r = o.get("rect")
+        if not o.get("active") or not o.get("bound") or not r or r[2] <= 0 or r[3] <= 0:
+            continue
+        if r[0] >= w or r[1] >= h or r[0] + r[2] <= 0 or r[1] + r[3] <= 0:
+            continue
+        if r[2] < least - 0.5 or r[3] < least - 0.5:
+            small.append(f"{o['path']} is {r[2]:.0f} x {r[3]:.0f}")
+    if small:
+        fail(f"controls smaller than {least:.0f} x {least:.0f} px in {args[0]}:\n  " + "\n  ".join(small))
+
+
 def cmd_reminders(args):
     """reminders JSON COUNT DUE TOL: COUNT pending reminders, the first due at DUE +- TOL."""
     try:
@@ -137,7 +156,8 @@ def cmd_reminders(args):
 
 
 COMMANDS = {"on-screen": cmd_on_screen, "field": cmd_field, "bound": cmd_bound, "size": cmd_size,
-            "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "same-colour": cmd_same_colour, "reminders": cmd_reminders}
+            "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "same-colour": cmd_same_colour, "reminders": cmd_reminders,
+            "touch-targets": cmd_touch_targets}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
