@@ -20,8 +20,6 @@ constexpr std::string_view kMusicKey = "MusicStatut";
 constexpr const char* kPlainName = "Sound";
 constexpr const char* kSoftName = "Sound2";
 constexpr const char* kMusicName = "BackgroundMusic";
-constexpr float kSoftVolume = 0.3f;
-constexpr float kMusicVolume = 0.1f;
 
 const char* StoredFlag(bool muted) { return muted ? "True" : "False"; }
 

@@ -25,6 +25,11 @@ class SoundManager : public ComponentOf<SoundManager> {
 public:
     using Clip = std::shared_ptr<AudioClip>;
 
+    // The players' volumes of the soft effects and of the music; the clips
+    // are made knowing them, so that everything is heard at its level.
+    static constexpr float kSoftVolume = 0.3f;
+    static constexpr float kMusicVolume = 0.1f;
+
     // Plain records of the clips the scene sets.
     struct GlobalSound {
         Clip ClickSound;

@@ -2,6 +2,7 @@
 
 #include "content/sounds/Synth.h"
 #include "platform/audio/AudioClip.h"
+#include "sound/SoundManager.h"
 
 #include <cmath>
 
@@ -11,6 +12,9 @@ constexpr float kBeat = 0.75f;
 constexpr int kBeatsPerBar = 4;
 constexpr int kBars = 8;
 constexpr float kLength = kBeat * kBeatsPerBar * kBars;
+// Heard well under the effects (about -18 dB), so a tap's sound always
+// stands out of the tune.
+constexpr float kMusicLoudness = -31;
 
 float Pitch(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
 
@@ -71,6 +75,6 @@ std::shared_ptr<AudioClip> MakeBackgroundMusic()
             .shape = {.attack = 0.02f, .decay = 0.5f, .release = 0.25f}, .second = 0.1f});
     }
 
-    s.Normalise(0.8f);
+    s.MatchLoudness(kMusicLoudness, SoundManager::kMusicVolume);
     return s.ToClip("meadow lullaby");
 }

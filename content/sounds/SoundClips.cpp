@@ -14,6 +14,12 @@ using Tone = Synth::Tone;
 using Noise = Synth::Noise;
 using Shape = Synth::Shape;
 
+// Every effect is heard at about this momentary loudness (dB), so that none
+// jumps out of the others; the finish-drawing burst plays two clips at once,
+// each a little quieter, so together they land there too.
+constexpr float kEffectLoudness = -18;
+constexpr float kFinishLoudness = kEffectLoudness - 3;
+
 float Note(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
 
 // Short and bright, like a finger tap on glass.
@@ -22,7 +28,7 @@ Clip MakeClick()
     Synth s(0.05f, 11);
     s.Add(Tone {.duration = 0.05f, .from = 2200, .to = 1700, .amplitude = 0.6f, .shape = {.attack = 0.001f, .decay = 0.008f}});
     s.Add(Noise {.duration = 0.004f, .amplitude = 0.3f, .shape = {.attack = 0.0005f, .decay = 0.0015f, .release = 0.001f}, .high = 3000});
-    s.Normalise(0.6f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("click");
 }
 
@@ -31,7 +37,7 @@ Clip MakeSwoosh()
 {
     Synth s(0.36f, 12);
     s.Add(Noise {.duration = 0.36f, .amplitude = 0.8f, .shape = {.attack = 0.16f, .release = 0.2f}, .lowFrom = 500, .lowTo = 6000, .high = 300});
-    s.Normalise(0.5f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("swoosh");
 }
 
@@ -42,7 +48,7 @@ Clip MakeShutter()
     s.Add(Noise {.duration = 0.018f, .amplitude = 0.9f, .shape = {.attack = 0.0005f, .decay = 0.005f, .release = 0.003f}, .high = 2500});
     s.Add(Noise {.start = 0.09f, .duration = 0.03f, .amplitude = 0.8f, .shape = {.attack = 0.0005f, .decay = 0.008f, .release = 0.005f}, .lowFrom = 7000, .high = 1200});
     s.Add(Tone {.start = 0.09f, .duration = 0.05f, .from = 190, .to = 120, .amplitude = 0.5f, .shape = {.attack = 0.001f, .decay = 0.015f}});
-    s.Normalise(0.65f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("camera shutter");
 }
 
@@ -52,7 +58,7 @@ Clip MakeColourChime()
     Synth s(0.38f, 14);
     s.Add(Tone {.duration = 0.38f, .from = Note(88), .amplitude = 0.5f, .shape = {.attack = 0.002f, .decay = 0.1f, .release = 0.05f}, .bell = 0.3f});
     s.Add(Tone {.start = 0.03f, .duration = 0.35f, .from = Note(95), .amplitude = 0.3f, .shape = {.attack = 0.002f, .decay = 0.08f, .release = 0.05f}});
-    s.Normalise(0.55f);
+    s.MatchLoudness(kEffectLoudness, SoundManager::kSoftVolume);
     return s.ToClip("colour chime");
 }
 
@@ -66,7 +72,7 @@ Clip MakeSparkle()
             .shape = {.attack = 0.002f, .decay = 0.07f, .release = 0.05f}, .bell = 0.25f});
     }
     s.Crackle(0.0f, 0.6f, 25, 0.08f, 1.0f, 5000);
-    s.Normalise(0.6f);
+    s.MatchLoudness(kFinishLoudness, SoundManager::kSoftVolume);
     return s.ToClip("sparkle");
 }
 
@@ -82,7 +88,7 @@ Clip MakeTaDa()
     s.Add(Tone {.start = 0.24f, .duration = 0.7f, .from = Note(84), .amplitude = 0.45f, .shape = {.attack = 0.01f, .decay = 0.35f, .release = 0.2f},
         .second = 0.25f, .third = 0.1f, .vibratoRate = 6, .vibratoDepth = 0.006f});
     s.Add(Tone {.start = 0.24f, .duration = 0.7f, .from = Note(76), .amplitude = 0.2f, .shape = {.attack = 0.01f, .decay = 0.35f, .release = 0.2f}});
-    s.Normalise(0.6f);
+    s.MatchLoudness(kFinishLoudness);
     return s.ToClip("ta-da");
 }
 
@@ -93,7 +99,7 @@ Clip MakeWand()
     s.Add(Tone {.duration = 0.6f, .from = 600, .to = 1800, .amplitude = 0.4f, .shape = {.attack = 0.02f, .decay = 0.3f, .release = 0.15f},
         .second = 0.2f, .vibratoRate = 14, .vibratoDepth = 0.01f});
     s.Crackle(0.1f, 0.5f, 20, 0.07f, 1.0f, 6000);
-    s.Normalise(0.55f);
+    s.MatchLoudness(kFinishLoudness);
     return s.ToClip("magic wand");
 }
 
@@ -108,7 +114,7 @@ Clip MakePour()
         float pitch = s.random().Range(260.0f, 420.0f);
         s.Add(Tone {.start = at, .duration = 0.06f, .from = pitch, .to = pitch * 1.8f, .amplitude = 0.35f, .shape = {.attack = 0.004f, .decay = 0.025f}});
     }
-    s.Normalise(0.6f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("bucket pour");
 }
 
@@ -117,7 +123,7 @@ Clip MakeBrush()
 {
     Synth s(0.28f, 19);
     s.Add(Noise {.duration = 0.28f, .amplitude = 0.8f, .shape = {.attack = 0.05f, .decay = 0.12f, .release = 0.08f}, .lowFrom = 3500, .lowTo = 2500, .high = 900});
-    s.Normalise(0.35f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("brush shh");
 }
 
@@ -127,7 +133,7 @@ Clip MakeSaveChime()
     Synth s(0.7f, 20);
     s.Add(Tone {.duration = 0.4f, .from = Note(79), .amplitude = 0.45f, .shape = {.attack = 0.002f, .decay = 0.15f, .release = 0.08f}, .bell = 0.2f});
     s.Add(Tone {.start = 0.15f, .duration = 0.55f, .from = Note(84), .amplitude = 0.5f, .shape = {.attack = 0.002f, .decay = 0.2f, .release = 0.1f}, .bell = 0.2f});
-    s.Normalise(0.6f);
+    s.MatchLoudness(kEffectLoudness, SoundManager::kSoftVolume);
     return s.ToClip("save chime");
 }
 
@@ -137,7 +143,7 @@ Clip MakeCrumple()
     Synth s(0.5f, 21);
     s.Add(Noise {.duration = 0.45f, .amplitude = 0.25f, .shape = {.attack = 0.02f, .decay = 0.2f, .release = 0.1f}, .lowFrom = 4000, .high = 600});
     s.Crackle(0.0f, 0.45f, 45, 0.9f, 1.6f, 1200);
-    s.Normalise(0.6f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("paper crumple");
 }
 
@@ -146,7 +152,7 @@ Clip MakeBloop()
 {
     Synth s(0.2f, 22);
     s.Add(Tone {.duration = 0.2f, .from = 700, .to = 220, .amplitude = 0.6f, .shape = {.attack = 0.005f, .decay = 0.08f, .release = 0.03f}, .second = 0.15f});
-    s.Normalise(0.6f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("undo bloop");
 }
 
@@ -160,7 +166,7 @@ Clip MakeBlip(const char* name, int midi, uint64_t seed, float shimmer)
         .second = 0.2f, .bell = shimmer});
     if (shimmer > 0)
         s.Crackle(0.02f, 0.1f, 8, 0.1f * shimmer / 0.3f, 1.0f, 6000);
-    s.Normalise(0.5f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip(name);
 }
 
@@ -174,7 +180,7 @@ Clip MakeFlight(const char* name, float seconds, float from, float to, uint64_t 
         .vibratoRate = 9, .vibratoDepth = 0.01f, .wholeCycles = true});
     s.Add(Noise {.duration = seconds, .amplitude = 0.35f, .shape = {.attack = 0, .release = 0}, .lowFrom = 8000, .high = 2500, .wobbleRate = 23, .wobbleDepth = 0.5f});
     s.Crackle(0.0f, seconds, static_cast<int>(seconds * 30), 0.3f, 1.0f, 3000);
-    s.Normalise(0.5f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip(name);
 }
 
@@ -184,7 +190,7 @@ Clip MakeBoom()
     Synth s(1.4f, 31);
     s.Add(Noise {.duration = 1.4f, .amplitude = 1.0f, .shape = {.attack = 0.003f, .decay = 0.3f, .release = 0.3f}, .lowFrom = 1500, .lowTo = 200});
     s.Add(Tone {.duration = 0.4f, .from = 80, .to = 40, .amplitude = 0.8f, .shape = {.attack = 0.003f, .decay = 0.12f, .release = 0.1f}});
-    s.Normalise(0.85f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("burst boom");
 }
 
@@ -195,7 +201,7 @@ Clip MakeCrackleBurst()
     s.Add(Noise {.duration = 0.8f, .amplitude = 0.8f, .shape = {.attack = 0.003f, .decay = 0.18f, .release = 0.2f}, .lowFrom = 2500, .lowTo = 300});
     s.Add(Tone {.duration = 0.25f, .from = 110, .to = 55, .amplitude = 0.5f, .shape = {.attack = 0.003f, .decay = 0.08f, .release = 0.05f}});
     s.Crackle(0.25f, 1.3f, 90, 0.45f, 1.5f, 1800);
-    s.Normalise(0.8f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("burst crackle");
 }
 
@@ -210,7 +216,7 @@ Clip MakePopSizzle()
         s.Add(Tone {.start = 0.1f + 0.16f * static_cast<float>(i), .duration = 0.3f, .from = pitch, .to = pitch * 0.7f, .amplitude = 0.12f,
             .shape = {.attack = 0.002f, .decay = 0.08f, .release = 0.05f}});
     }
-    s.Normalise(0.8f);
+    s.MatchLoudness(kEffectLoudness);
     return s.ToClip("burst sizzle");
 }
 }

@@ -1,5 +1,6 @@
 #include "content/sounds/Synth.h"
 
+#include "content/sounds/Loudness.h"
 #include "platform/audio/AudioClip.h"
 
 #include <algorithm>
@@ -251,6 +252,19 @@ void Synth::Normalise(float peak)
     if (loudest <= 0)
         return;
     float scale = peak / loudest;
+    for (float& v : m_samples)
+        v *= scale;
+}
+
+void Synth::MatchLoudness(float decibels, float playerVolume)
+{
+    float heard = MomentaryLoudness(m_samples, kFrequency) + 20.0f * std::log10(playerVolume);
+    float loudest = 0;
+    for (float v : m_samples)
+        loudest = std::max(loudest, std::fabs(v));
+    if (loudest <= 0 || !(playerVolume > 0))
+        return;
+    float scale = std::min(std::pow(10.0f, (decibels - heard) / 20.0f), kPeakCeiling / loudest);
     for (float& v : m_samples)
         v *= scale;
 }

@@ -75,6 +75,11 @@ public:
     void Crackle(float start, float duration, int count, float amplitude, float crowding = 1, float high = 1500);
     // Scales the buffer so that its loudest value is `peak`.
     void Normalise(float peak);
+    // Scales the buffer so that, played at `playerVolume`, it is heard at
+    // `decibels` of momentary loudness (see Loudness.h), as far as the
+    // headroom allows: its peak stays at or below kPeakCeiling.
+    void MatchLoudness(float decibels, float playerVolume = 1);
+    static constexpr float kPeakCeiling = 0.95f;
 
     std::span<const float> Samples() const { return m_samples; }
     Random& random() { return m_random; }

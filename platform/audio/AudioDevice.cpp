@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,13 @@ void ReportSilenceOnce(const std::string& reason)
 }
 
 float MixerVolume(float volume) { return std::isfinite(volume) ? Mathf::Clamp01(volume) : 0.0f; }
+
+// About 6 ms: long enough to take the click out of a cut, short enough that
+// the cut still sounds immediate.
+constexpr uint32_t kFadeFrames = 256;
+// How long a fading voice is handed over: well past any callback's period, so
+// the audio thread has surely played its fade by then.
+constexpr uint64_t kFadeHandOverFrames = AudioDevice::kFrequency / 2;
 }
 
 AudioDevice::AudioDevice() = default;
@@ -65,6 +73,8 @@ void AudioDevice::Update(float deltaTime)
     }
 
     std::vector<MixVoice> voices;
+    std::vector<const AudioSource*> ended;
+    std::vector<Published> published;
     for (AudioSource* source : AudioSource::All()) {
         if (!source->m_playing)
             continue;
@@ -79,6 +89,7 @@ void AudioDevice::Update(float deltaTime)
             if (source->m_position >= frames) {
                 if (!source->loop) {
                     source->Stop();
+                    ended.push_back(source);
                     continue;
                 }
                 source->m_position = std::fmod(source->m_position, frames);
@@ -86,12 +97,40 @@ void AudioDevice::Update(float deltaTime)
         }
         source->m_published = true;
         if (m_output) {
-            voices.push_back(MixVoice {clip.SampleBuffer(), clip.channels(), clip.frequency(), source->m_position,
-                MixerVolume(source->volume), source->loop, false});
+            MixVoice voice {clip.SampleBuffer(), clip.channels(), clip.frequency(), source->m_position, MixerVolume(source->volume),
+                source->loop, false, source->m_playId};
+            voices.push_back(voice);
+            published.push_back({source, std::move(voice)});
         }
     }
-    if (m_output)
-        m_mixer->Publish(std::move(voices), m_framesSeen);
+    if (!m_output)
+        return;
+    FadeOutStopped(published, ended, consumed);
+    m_published = std::move(published);
+    voices.insert(voices.end(), m_fading.begin(), m_fading.end());
+    m_mixer->Publish(std::move(voices), m_framesSeen);
+}
+
+void AudioDevice::FadeOutStopped(const std::vector<Published>& now, const std::vector<const AudioSource*>& endedAtTheirEnd, uint64_t consumed)
+{
+    // The fades handed over long enough ago are done.
+    std::erase_if(m_fading, [&](const MixVoice& v) { return m_framesSeen - v.fadeFrom > kFadeHandOverFrames; });
+    for (MixVoice& v : m_fading)
+        AudioMixer::Advance(v, static_cast<double>(consumed), kFrequency);
+    for (Published& last : m_published) {
+        // Still playing the same sound, or over because its clip ran out: nothing to fade.
+        bool goesOn = std::any_of(now.begin(), now.end(), [&](const Published& p) { return p.voice.id == last.voice.id; });
+        if (goesOn || std::find(endedAtTheirEnd.begin(), endedAtTheirEnd.end(), last.source) != endedAtTheirEnd.end())
+            continue;
+        MixVoice fading = std::move(last.voice);
+        AudioMixer::Advance(fading, static_cast<double>(consumed), kFrequency);
+        if (fading.finished)
+            continue;
+        fading.fadeFrames = kFadeFrames;
+        // Only for the hand-over's lifetime here; the mixer keeps its own start.
+        fading.fadeFrom = m_framesSeen;
+        m_fading.push_back(std::move(fading));
+    }
 }
 
 std::vector<PlayingSource> AudioDevice::PlayingSources()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/audio/AudioMixer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class AudioMixer;
 class SdlAudioOutput;
 class AudioSource;
 
@@ -53,9 +54,22 @@ public:
 
 private:
     AudioDevice();
+    // A sound that stopped in mid-play (cut by another, its object
+    // destroyed) is handed to the mixer a while longer, fading out, so it
+    // ends without a click.
+    struct Published;
+    void FadeOutStopped(const std::vector<Published>& now, const std::vector<const AudioSource*>& endedAtTheirEnd, uint64_t consumed);
 
     std::unique_ptr<AudioMixer> m_mixer;
     std::unique_ptr<SdlAudioOutput> m_output; // null when silent
     uint64_t m_framesSeen = 0;
     double m_silentCarry = 0; // fraction of a frame the silent clock owes
+    // The voices handed to the mixer last frame, by source (compared, never
+    // followed: the source may be gone).
+    struct Published {
+        const AudioSource* source = nullptr;
+        MixVoice voice;
+    };
+    std::vector<Published> m_published;
+    std::vector<MixVoice> m_fading;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 float Lerp(float a, float b, double t) { return a + (b - a) * static_cast<float>(t); }
@@ -54,11 +55,28 @@ void AudioMixer::Render(float* out, int frames)
         for (MixVoice& v : slot.voices)
             Advance(v, static_cast<double>(rendered - slot.stamp), m_outputFrequency);
     }
-    Mix(slot.voices, std::span<float>(out, static_cast<size_t>(frames) * kOutputChannels), m_outputFrequency);
+    if (adopted) {
+        for (MixVoice& v : slot.voices) {
+            if (v.fadeFrames > 0)
+                v.fadeFrom = FadeStartOf(v.id, rendered);
+        }
+    }
+    Mix(slot.voices, std::span<float>(out, static_cast<size_t>(frames) * kOutputChannels), m_outputFrequency, rendered);
     m_framesRendered.store(rendered + static_cast<uint64_t>(frames), std::memory_order_release);
 }
 
-void AudioMixer::Mix(std::span<MixVoice> voices, std::span<float> out, int outputFrequency)
+uint64_t AudioMixer::FadeStartOf(uint64_t id, uint64_t now)
+{
+    for (const FadeStart& f : m_fadeStarts) {
+        if (f.id == id && id != 0)
+            return f.from;
+    }
+    m_fadeStarts[m_nextFadeStart] = {id, now};
+    m_nextFadeStart = (m_nextFadeStart + 1) % std::size(m_fadeStarts);
+    return now;
+}
+
+void AudioMixer::Mix(std::span<MixVoice> voices, std::span<float> out, int outputFrequency, uint64_t firstFrame)
 {
     std::fill(out.begin(), out.end(), 0.0f);
     size_t outFrames = out.size() / kOutputChannels;
@@ -76,6 +94,16 @@ void AudioMixer::Mix(std::span<MixVoice> voices, std::span<float> out, int outpu
         for (size_t i = 0; i < outFrames; ++i) {
             if (!SettlePosition(v, clipFrames))
                 break;
+            float gain = v.volume;
+            if (v.fadeFrames > 0) {
+                uint64_t frame = firstFrame + i;
+                uint64_t into = frame > v.fadeFrom ? frame - v.fadeFrom : 0;
+                if (into >= v.fadeFrames) {
+                    v.finished = true;
+                    break;
+                }
+                gain *= 1.0f - static_cast<float>(into) / static_cast<float>(v.fadeFrames);
+            }
             size_t i0 = static_cast<size_t>(v.position);
             double frac = v.position - static_cast<double>(i0);
             size_t i1 = i0 + 1;
@@ -83,11 +111,12 @@ void AudioMixer::Mix(std::span<MixVoice> voices, std::span<float> out, int outpu
                 i1 = v.loop ? 0 : i0;
             const float* a = &data[i0 * channels];
             const float* b = &data[i1 * channels];
-            out[2 * i] += Lerp(a[0], b[0], frac) * v.volume;
-            out[2 * i + 1] += Lerp(a[right], b[right], frac) * v.volume;
+            out[2 * i] += Lerp(a[0], b[0], frac) * gain;
+            out[2 * i + 1] += Lerp(a[right], b[right], frac) * gain;
             v.position += step;
         }
-        SettlePosition(v, clipFrames);
+        if (!v.finished)
+            SettlePosition(v, clipFrames);
     }
     for (float& s : out)
         s = std::clamp(s, -1.0f, 1.0f);

@@ -19,6 +19,14 @@ struct MixVoice {
     bool loop = false;
     // Set by Mix when a non-looping voice has run past its last frame.
     bool finished = false;
+    // Tells one playback from another across hand-offs (0: untracked).
+    uint64_t id = 0;
+    // A sound stopped in mid-play fades out over this many output frames
+    // instead of ending on a click (0: it plays on). The fade starts at
+    // output frame `fadeFrom`; the mixer sets that when it first takes the
+    // voice, and keeps it for the same `id` in later hand-offs.
+    uint32_t fadeFrames = 0;
+    uint64_t fadeFrom = 0;
 };
 
 // Mixes the voices the main thread publishes into the output's stereo
@@ -50,9 +58,10 @@ public:
     // `outputFrequency`, out.size() / 2 frames), clamped to [-1, 1], and
     // advances the voices. Mono clips play on both sides; of clips with more
     // than two channels the first two are heard. Other rates are resampled
-    // linearly. A non-looping voice that runs out is marked finished and
-    // plays silence from then on.
-    static void Mix(std::span<MixVoice> voices, std::span<float> out, int outputFrequency);
+    // linearly. A non-looping voice that runs out, or a fading one whose fade
+    // is over, is marked finished and plays silence from then on.
+    // `firstFrame` is the output frame that out[0] is, for the fades.
+    static void Mix(std::span<MixVoice> voices, std::span<float> out, int outputFrequency, uint64_t firstFrame = 0);
     // Moves a voice on by `outputFrames` frames of the output, without
     // producing sound (catching up, or the silent back end).
     static void Advance(MixVoice& voice, double outputFrames, int outputFrequency);
@@ -60,6 +69,15 @@ public:
     int OutputFrequency() const { return m_outputFrequency; }
 
 private:
+    // Where each recent fade began, so that a fading voice handed over again
+    // goes on fading instead of starting over. A fixed ring: the audio
+    // thread never allocates.
+    struct FadeStart {
+        uint64_t id = 0;
+        uint64_t from = 0;
+    };
+    uint64_t FadeStartOf(uint64_t id, uint64_t now);
+
     struct Slot {
         std::vector<MixVoice> voices;
         uint64_t stamp = 0;
@@ -73,4 +91,6 @@ private:
     bool m_hasPending = false;
     std::mutex m_handOff;
     std::atomic<uint64_t> m_framesRendered {0};
+    FadeStart m_fadeStarts[32];
+    size_t m_nextFadeStart = 0;
 };

@@ -50,6 +50,8 @@ void AudioSource::Play()
     }
     if (m_playing)
         m_position = 0;
+    static uint64_t plays = 0;
+    m_playId = ++plays;
     m_playing = true;
     m_published = false;
 }

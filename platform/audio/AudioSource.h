@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,4 +53,6 @@ private:
     // Whether the device has handed this playback to the mixer yet: until it
     // has, the output's progress is not this sound's progress.
     bool m_published = false;
+    // A new number for every Play, so the mixer can tell playbacks apart.
+    uint64_t m_playId = 0;
 };

@@ -63,7 +63,7 @@ TEST_F(SoundClipsTest, EveryRecordHoldsShortAudibleClipsOfItsOwn)
         float peak = 0;
         for (float v : values)
             peak = std::max(peak, std::fabs(v));
-        EXPECT_GT(peak, 0.2f);
+        EXPECT_GT(peak, 0.1f);
         EXPECT_LE(peak, 1.0f);
         EXPECT_TRUE(sounds.insert(values).second);
     }

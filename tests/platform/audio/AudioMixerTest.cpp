@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -93,6 +95,37 @@ TEST(AudioMixer, RenderTakesPublishedVoicesAndCatchesUpOnWhatPlayedSince)
     mixer.Render(out.data(), 2);
     ExpectSamples(out, {0.4f, 0.4f, 0.5f, 0.5f});
     EXPECT_EQ(mixer.FramesRendered(), 6u);
+}
+
+// A sound cut in mid-play would end on a step, heard as a click: handed over
+// as fading, it falls to silence over its fade, and a later hand-over of the
+// same fading playback goes on fading instead of starting over.
+TEST(AudioMixer, StoppedVoiceFadesOutOverItsFadeOnceOnly)
+{
+    AudioMixer mixer(kRate);
+    MixVoice held = Voice(std::vector<float>(4000, 0.5f));
+    held.id = 7;
+    mixer.Publish({held}, 0);
+    std::vector<float> out(2 * 100);
+    mixer.Render(out.data(), 100);
+    EXPECT_FLOAT_EQ(out[198], 0.5f);
+
+    MixVoice fading = held;
+    fading.position = 100;
+    fading.fadeFrames = 64;
+    mixer.Publish({fading}, 100);
+    mixer.Render(out.data(), 100);
+    float largestStep = std::fabs(out[0] - 0.5f);
+    for (size_t i = 2; i < out.size(); i += 2)
+        largestStep = std::max(largestStep, std::fabs(out[i] - out[i - 2]));
+    EXPECT_LT(largestStep, 0.02f) << "no step a click is made of";
+    EXPECT_NEAR(out[2 * 32], 0.25f, 0.01f) << "half way through the fade, half as loud";
+    EXPECT_FLOAT_EQ(out[2 * 64], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 99], 0.0f);
+
+    mixer.Publish({fading}, 100);
+    mixer.Render(out.data(), 100);
+    EXPECT_FLOAT_EQ(out[0], 0.0f) << "handed over again, the fade is not restarted";
 }
 
 }
