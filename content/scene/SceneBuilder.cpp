@@ -3,6 +3,8 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
 #include "content/scene/AdScreens.h"
+#include "content/scene/Assets.h"
+#include "content/scene/SavingPausedSign.h"
 #include "content/scene/FireworksScreen.h"
 #include "content/scene/GlowScreen.h"
 #include "content/sounds/SoundClips.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
 void BuildScene(Engine& engine)
@@ -56,4 +59,11 @@ void BuildScene(Engine& engine)
     BuildEffects(parts);
     // The fader goes last so that it covers every screen.
     BuildFader(parts);
+
+    // For the grown-up, over every screen and the fader: saving is paused.
+    GameObject& sign = UiKit::Node(engine, "SavingPausedSign", parts.canvas, {0.5f, 1}, {0, -8}, {72, 72});
+    GameObject& badge = UiKit::Fill(engine, "SavingPausedBadge", &sign);
+    UiKit::AddImage(badge, Assets::SpriteAt("art/sign_saving_paused.png")).raycastTarget = false;
+    badge.SetActive(false);
+    sign.AddComponent<SavingPausedSign>().Badge = &badge;
 }

@@ -37,8 +37,8 @@ GameSession::~GameSession()
     m_engine->Shutdown();
     m_engine.reset();
     m_audio.reset();
-    if (PreferenceStore* prefs = Services().prefs; prefs && !prefs->Flush())
-        Debug::Log("Settings could not be saved when the game stopped");
+    if (PreferenceStore* prefs = Services().prefs; prefs && !prefs->FlushAtExit())
+        Debug::Log("Settings could not all be saved when the game stopped");
 }
 
 void GameSession::RunFrame()
@@ -47,9 +47,11 @@ void GameSession::RunFrame()
     if (m_audio)
         m_audio->Update(m_engine->time().deltaTime);
     ++m_frames;
+    // A store that cannot be written says so once and retries on its own
+    // schedule, so this costs nothing in the frames between.
     PreferenceStore* prefs = Services().prefs;
-    if (prefs && prefs->HasUnflushedChanges() && !prefs->Flush())
-        Debug::Log("Settings could not be saved this frame; retrying next frame");
+    if (prefs && (prefs->HasUnflushedChanges() || prefs->IsSavingPaused()))
+        (void)prefs->Flush();
 }
 
 void GameSession::RunFrames(int count)

@@ -1,19 +1,29 @@
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/services/WriteAll.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <type_traits>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,23 +69,178 @@ bool PathExists(const std::filesystem::path& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-// Errors that say nothing about the file itself: it is in use, or the system
-// refuses the access. Moving such a file aside would hide a child's progress.
-bool IsEnvironmentError(int code)
+// Only these say the file itself is damaged. Every other failure (in use, a
+// full disk, no shared-memory file, a refused access, a dangling link) is the
+// world around the file, and moving a healthy store aside would empty a
+// child's gallery.
+bool IsDamage(int code)
 {
     switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_FULL:
-    case SQLITE_INTERRUPT:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return true;
     default:
         return false;
     }
+}
+
+constexpr double kFirstRetrySeconds = 0.5;
+constexpr double kLongestRetrySeconds = 4.0;
+constexpr const char* kRecoveryHeader = "colour-meadow recovery 1\n";
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The path as an SQLite URI (file:...), with the characters a URI gives a
+// meaning escaped.
+std::string FileUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+// Writes `bytes` to `path` so that a reader finds either the old file or the
+// whole new one: a temporary file, synced, renamed over it, the folder synced.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
+{
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) && ::fsync(fd) == 0;
+    if (!written)
+        error = std::strerror(errno);
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (written)
+            error = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// One change of a recovery file.
+struct RecoveredChange {
+    enum class Op { Set, Delete, DeleteAll } op;
+    std::string key;
+    StoredValue value;
+};
+
+// The recovery file: a header line, then one record per change:
+// "<op> <kind> <key bytes> <value bytes>\n<key><value>\n", op S (set),
+// D (delete) or A (delete all), kind int, float, string or - for none.
+std::string FormatRecovery(bool deleteAll, const std::vector<RecoveredChange>& changes)
+{
+    std::string out = kRecoveryHeader;
+    auto record = [&](char op, const char* kind, const std::string& key, const std::string& value) {
+        out += op;
+        out += ' ';
+        out += kind;
+        out += ' ' + std::to_string(key.size()) + ' ' + std::to_string(value.size()) + '\n';
+        out += key;
+        out += value;
+        out += '\n';
+    };
+    if (deleteAll)
+        record('A', "-", "", "");
+    for (const RecoveredChange& c : changes) {
+        if (c.op == RecoveredChange::Op::Delete) {
+            record('D', "-", c.key, "");
+        } else if (const int* number = std::get_if<int>(&c.value)) {
+            record('S', "int", c.key, std::to_string(*number));
+        } else if (const float* real = std::get_if<float>(&c.value)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(*real));
+            record('S', "float", c.key, text);
+        } else {
+            record('S', "string", c.key, std::get<std::string>(c.value));
+        }
+    }
+    return out;
+}
+
+// The changes of a recovery file, or nothing (with the reason) when any part
+// of it is not as FormatRecovery writes it.
+std::optional<std::vector<RecoveredChange>> ParseRecovery(const std::string& bytes, std::string& error)
+{
+    const std::string header = kRecoveryHeader;
+    if (bytes.compare(0, header.size(), header) != 0) {
+        error = "it does not start like a recovery file";
+        return std::nullopt;
+    }
+    std::vector<RecoveredChange> changes;
+    size_t at = header.size();
+    while (at < bytes.size()) {
+        size_t lineEnd = bytes.find('\n', at);
+        if (lineEnd == std::string::npos) {
+            error = "a record is cut short";
+            return std::nullopt;
+        }
+        std::string line = bytes.substr(at, lineEnd - at);
+        char op = 0;
+        char kind[8] {};
+        unsigned long long keySize = 0, valueSize = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%c %7s %llu %llu%n", &op, kind, &keySize, &valueSize, &used) != 4
+            || static_cast<size_t>(used) != line.size() || keySize > bytes.size() || valueSize > bytes.size()
+            || lineEnd + 1 + keySize + valueSize + 1 > bytes.size() || bytes[lineEnd + 1 + keySize + valueSize] != '\n') {
+            error = "a record is malformed";
+            return std::nullopt;
+        }
+        std::string key = bytes.substr(lineEnd + 1, keySize);
+        std::string value = bytes.substr(lineEnd + 1 + keySize, valueSize);
+        at = lineEnd + 1 + keySize + valueSize + 1;
+        std::string_view k = kind;
+        if (op == 'A' && k == "-") {
+            changes.push_back({RecoveredChange::Op::DeleteAll, {}, {}});
+        } else if (op == 'D' && k == "-") {
+            changes.push_back({RecoveredChange::Op::Delete, std::move(key), {}});
+        } else if (op == 'S' && k == "string") {
+            changes.push_back({RecoveredChange::Op::Set, std::move(key), std::move(value)});
+        } else if (op == 'S' && (k == "int" || k == "float")) {
+            char* end = nullptr;
+            errno = 0;
+            if (k == "int") {
+                long long number = std::strtoll(value.c_str(), &end, 10);
+                if (value.empty() || *end || errno || number < INT_MIN || number > INT_MAX) {
+                    error = "the number of key '" + key + "' is malformed";
+                    return std::nullopt;
+                }
+                changes.push_back({RecoveredChange::Op::Set, std::move(key), static_cast<int>(number)});
+            } else {
+                float real = std::strtof(value.c_str(), &end);
+                if (value.empty() || *end || std::isnan(real)) {
+                    error = "the number of key '" + key + "' is malformed";
+                    return std::nullopt;
+                }
+                changes.push_back({RecoveredChange::Op::Set, std::move(key), real});
+            }
+        } else {
+            error = "a record has an unknown kind";
+            return std::nullopt;
+        }
+    }
+    return changes;
 }
 
 std::string TimeStamp()
@@ -203,70 +368,104 @@ void PreferenceStore::StatementFinalizer::operator()(sqlite3_stmt* statement) co
     sqlite3_finalize(statement);
 }
 
-PreferenceStore::PreferenceStore(Private) { }
+PreferenceStore::PreferenceStore(Private) : m_clock(SteadySeconds) { }
 
 PreferenceStore::~PreferenceStore()
 {
-    if (HasUnflushedChanges() && !Flush())
-        Debug::Log("Preference store " + m_path + " closed with unsaved changes; they are lost");
+    // The program's own last flush has waited already; waiting again would
+    // only keep a child from leaving.
+    if (m_waitedAtExit && HasUnflushedChanges()) {
+        WriteRecovery();
+        return;
+    }
+    if (HasUnflushedChanges() && !FlushAtExit())
+        Debug::Log("Preference store " + m_path + " closed with changes it could not save"
+            + (m_inMemory ? std::string("; they are lost") : "; they are kept in " + RecoveryPath()));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory()
 {
     auto store = std::make_unique<PreferenceStore>(Private {});
     store->m_path = "(in memory)";
+    store->m_inMemory = true;
     return store;
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path)
 {
     bool existed = PathExists(path);
-    OpenAttempt attempt = TryOpen(path, existed);
-    if (attempt.store)
+    OpenAttempt attempt = TryOpen(path, existed, Access::ReadWrite, BusyTimeoutMilliseconds);
+    if (attempt.store) {
+        attempt.store->MergeRecovery();
         return std::move(attempt.store);
-
-    if (attempt.failure == OpenFailure::Unavailable) {
-        Debug::Log("Cannot open the preference store " + path + " (" + attempt.reason
-            + "); preferences cannot be saved there");
-        return nullptr;
     }
 
-    std::string moveError;
-    std::optional<std::string> movedTo = MoveAside(path, moveError);
-    if (!movedTo) {
-        Debug::Log("Preference store " + path + " is damaged (" + attempt.reason + ") and could not be moved aside ("
-            + moveError + "); preferences cannot be saved there");
-        return nullptr;
+    if (attempt.failure == OpenFailure::Damaged) {
+        std::string moveError;
+        std::optional<std::string> movedTo = MoveAside(path, moveError);
+        if (movedTo) {
+            OpenAttempt fresh = TryOpen(path, false, Access::ReadWrite, BusyTimeoutMilliseconds);
+            if (fresh.store) {
+                Debug::Log("Preference store " + path + " was damaged (" + attempt.reason + "); moved it to " + *movedTo
+                    + " and started with empty preferences");
+                fresh.store->MergeRecovery();
+                return std::move(fresh.store);
+            }
+            attempt.reason += "; it was moved to " + *movedTo + " but a new store cannot be made (" + fresh.reason + ")";
+        } else {
+            attempt.reason += "; it could not be moved aside (" + moveError + ")";
+        }
     }
 
-    OpenAttempt fresh = TryOpen(path, false);
-    if (!fresh.store) {
-        Debug::Log("Preference store " + path + " was damaged (" + attempt.reason + ") and moved to " + *movedTo
-            + ", but a new one cannot be created (" + fresh.reason + ")");
-        return nullptr;
+    // Not damaged, or nothing better can be done: show what the file holds,
+    // and keep every change for a run that can write.
+    auto store = std::make_unique<PreferenceStore>(Private {});
+    store->m_path = path;
+    store->m_readOnly = true;
+    if (existed && attempt.failure == OpenFailure::Unavailable) {
+        for (Access access : {Access::ReadOnly, Access::ReadOnlyUnlocked}) {
+            OpenAttempt reader = TryOpen(path, true, access, BusyTimeoutMilliseconds);
+            if (reader.store) {
+                store = std::move(reader.store);
+                store->m_readOnly = true;
+                break;
+            }
+        }
     }
-    Debug::Log("Preference store " + path + " was damaged (" + attempt.reason + "); moved it to " + *movedTo
-        + " and started with empty preferences");
-    return std::move(fresh.store);
+    Debug::Log("Cannot open the preference store " + path + " for writing (" + attempt.reason + "); "
+        + (store->m_db ? "its pictures and settings are read from it" : "nothing could be read from it")
+        + ", and saving is paused until it can be written");
+    store->m_paused = true;
+    store->m_retryDelay = kFirstRetrySeconds;
+    store->m_retryAt = store->Now() + kFirstRetrySeconds;
+    store->MergeRecovery();
+    return store;
 }
 
-PreferenceStore::OpenAttempt PreferenceStore::TryOpen(const std::string& path, bool fileExisted)
+PreferenceStore::OpenAttempt PreferenceStore::TryOpen(const std::string& path, bool fileExisted, Access access, int busyMilliseconds,
+    bool checkFile)
 {
     auto store = std::make_unique<PreferenceStore>(Private {});
     store->m_path = path;
-    auto fail = [&](int code, std::string reason) {
-        bool environment = !fileExisted || IsEnvironmentError(code);
-        return OpenAttempt { nullptr, environment ? OpenFailure::Unavailable : OpenFailure::Damaged,
-            std::move(reason) };
+    auto fail = [&](int code, std::string reason, bool damaged = false) {
+        bool isDamage = fileExisted && (damaged || IsDamage(code));
+        return OpenAttempt { nullptr, isDamage ? OpenFailure::Damaged : OpenFailure::Unavailable, std::move(reason) };
     };
 
     sqlite3* raw = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int flags = access == Access::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    // Without locks, for a file another program holds exclusively: a look at
+    // what it holds, to show the child's pictures, never to write.
+    std::string name = access == Access::ReadOnlyUnlocked ? FileUri(path) + "?immutable=1" : path;
+    if (access == Access::ReadOnlyUnlocked)
+        flags |= SQLITE_OPEN_URI;
+    int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     store->m_db.reset(raw);
     if (code != SQLITE_OK)
         return fail(code, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
     sqlite3* db = store->m_db.get();
-    sqlite3_busy_timeout(db, BusyTimeoutMilliseconds);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyMilliseconds);
 
     // Only reads until the file is known to be ours, so a file that gets moved
     // aside keeps its original bytes. Closing would otherwise checkpoint its
@@ -274,16 +473,29 @@ PreferenceStore::OpenAttempt PreferenceStore::TryOpen(const std::string& path, b
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
     std::string error;
     bool needsTable = false;
-    if (!store->CheckSchema(needsTable, error))
-        return fail(sqlite3_errcode(db), error);
+    bool damaged = false;
+    if (!store->CheckSchema(needsTable, damaged, checkFile, error))
+        return fail(sqlite3_extended_errcode(db), error, damaged);
+    if (access != Access::ReadWrite) {
+        if (needsTable)
+            return fail(SQLITE_READONLY, "it has no preferences yet and cannot be written");
+        if (!store->LoadRows(error))
+            return fail(sqlite3_extended_errcode(db), error);
+        store->m_readOnly = true;
+        return OpenAttempt { std::move(store), OpenFailure::Damaged, {} };
+    }
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return fail(SQLITE_READONLY, "the file is read-only");
     if (!store->Configure(needsTable, error) || !store->PrepareStatements(error) || !store->LoadRows(error))
-        return fail(sqlite3_errcode(db), error);
+        return fail(sqlite3_extended_errcode(db), error);
     // A good store is folded back into one file at close, for inspection tools.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
+    // From now on a write never waits for another program: frames must not stall.
+    sqlite3_busy_timeout(db, 0);
     return OpenAttempt { std::move(store), OpenFailure::Damaged, {} };
 }
 
-bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
+bool PreferenceStore::CheckSchema(bool& needsTable, bool& damaged, bool checkFile, std::string& error)
 {
     sqlite3* db = m_db.get();
     auto prepare = [&](const char* sql) {
@@ -293,7 +505,7 @@ bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
         return Statement(raw);
     };
 
-    Statement check = prepare("PRAGMA quick_check");
+    Statement check = prepare(checkFile ? "PRAGMA quick_check" : "SELECT 'ok'");
     if (!check)
         return false;
     int code = SQLITE_OK;
@@ -301,6 +513,7 @@ bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
         std::string line = ColumnText(check.get(), 0);
         if (line != "ok") {
             error = "integrity check failed: " + line;
+            damaged = true;
             return false;
         }
     }
@@ -328,7 +541,9 @@ bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
     if (!hasPrefs) {
         // Another program's database; an empty file is simply a new store.
         if (!others.empty()) {
+            // Not the game's file at all: kept, moved aside, as damaged files are.
             error = "it holds tables " + others + " and no preferences";
+            damaged = true;
             return false;
         }
         needsTable = true;
@@ -357,6 +572,7 @@ bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
     }
     if (!sameShape) {
         error = "its prefs table has a different shape";
+        damaged = true;
         return false;
     }
     return true;
@@ -365,15 +581,6 @@ bool PreferenceStore::CheckSchema(bool& needsTable, std::string& error)
 bool PreferenceStore::Configure(bool needsTable, std::string& error)
 {
     sqlite3* db = m_db.get();
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        if (needsTable) {
-            error = "the file is read-only and has no preferences table";
-            return false;
-        }
-        Debug::Log("Preference store " + m_path + " is read-only; changes cannot be saved");
-        return true;
-    }
-
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
@@ -499,6 +706,7 @@ void PreferenceStore::Set(std::string_view key, Value value)
         m_values.emplace(std::string(key), std::move(value));
     }
     m_pendingKeys.emplace(key);
+    ++m_changeCount;
 }
 
 void PreferenceStore::DeleteKey(std::string_view key)
@@ -512,6 +720,7 @@ void PreferenceStore::DeleteKey(std::string_view key)
     if (skipped != m_skippedKeys.end())
         m_skippedKeys.erase(skipped);
     m_pendingKeys.emplace(key);
+    ++m_changeCount;
 }
 
 void PreferenceStore::DeleteAll()
@@ -520,30 +729,170 @@ void PreferenceStore::DeleteAll()
     m_skippedKeys.clear();
     m_pendingKeys.clear();
     m_pendingDeleteAll = true;
+    ++m_changeCount;
 }
 
 bool PreferenceStore::HasUnflushedChanges() const { return m_pendingDeleteAll || !m_pendingKeys.empty(); }
 
+bool PreferenceStore::IsSavingPaused() const { return m_paused || m_readOnly; }
+
+void PreferenceStore::SetClockForTesting(std::function<double()> clock)
+{
+    m_clock = std::move(clock);
+    // A retry timed by the old clock is due at once by the new one.
+    m_retryAt = Now();
+}
+
+double PreferenceStore::Now() const { return m_clock ? m_clock() : SteadySeconds(); }
+
 bool PreferenceStore::Flush()
 {
+    if (!HasUnflushedChanges() && !m_paused)
+        return true;
+    if (m_inMemory) {
+        m_pendingKeys.clear();
+        m_pendingDeleteAll = false;
+        return true;
+    }
+    // While paused, a retry is tried only when it is due: the frames between
+    // cost nothing.
+    if (m_paused && Now() < m_retryAt)
+        return false;
+    return TryWrite(0);
+}
+
+bool PreferenceStore::FlushAtExit(double seconds)
+{
+    if (m_inMemory)
+        return Flush();
     if (!HasUnflushedChanges())
         return true;
+    m_waitedAtExit = true;
+    return TryWrite(static_cast<int>(std::clamp(seconds, 0.0, 60.0) * 1000));
+}
+
+bool PreferenceStore::TryWrite(int busyMilliseconds)
+{
     std::string error;
-    if (m_db && !WritePending(error)) {
-        if (!sqlite3_get_autocommit(m_db.get())) {
+    bool written = false;
+    if (m_readOnly && !ReopenForWriting()) {
+        error = "it can only be read";
+    } else if (HasUnflushedChanges()) {
+        sqlite3_busy_timeout(m_db.get(), busyMilliseconds);
+        written = WritePending(error);
+        sqlite3_busy_timeout(m_db.get(), 0);
+        if (!written && !sqlite3_get_autocommit(m_db.get())) {
             std::string rollbackError;
             if (!StepDone(m_db.get(), m_rollback.get(), rollbackError))
                 error += "; rollback failed: " + rollbackError;
         }
-        if (error != m_lastFlushError)
-            Debug::Log("Cannot save preferences to " + m_path + " (" + error + "); the changes are kept and retried at the next save");
-        m_lastFlushError = error;
+    } else {
+        written = true;
+    }
+    if (!written) {
+        if (!m_paused)
+            Debug::Log("Saving is paused: cannot write preferences to " + m_path + " (" + error
+                + "); the changes are kept in " + RecoveryPath() + " and retried");
+        m_paused = true;
+        m_retryDelay = m_retryDelay > 0 ? std::min(m_retryDelay * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
+        m_retryAt = Now() + m_retryDelay;
+        WriteRecovery();
         return false;
     }
     m_pendingKeys.clear();
     m_pendingDeleteAll = false;
-    m_lastFlushError.clear();
+    if (m_paused)
+        Debug::Log("Saving works again: every change is written to " + m_path);
+    m_paused = false;
+    m_retryDelay = 0;
+    std::error_code removeError;
+    if (std::filesystem::remove(RecoveryPath(), removeError))
+        m_recoveredChangeCount = 0;
     return true;
+}
+
+bool PreferenceStore::ReopenForWriting()
+{
+    // The file was checked when it was first read; a retry in the middle of
+    // play must be quick.
+    OpenAttempt writer = TryOpen(m_path, PathExists(m_path), Access::ReadWrite, 0, !m_db);
+    if (!writer.store)
+        return false;
+    Adopt(*writer.store);
+    return true;
+}
+
+void PreferenceStore::Adopt(PreferenceStore& opened)
+{
+    // Rows this store never loaded (it could not read the file) come from the
+    // file; what this store has changed since stays as it is.
+    for (auto& [key, value] : opened.m_values) {
+        if (!m_pendingKeys.count(key) && !m_pendingDeleteAll)
+            m_values.insert_or_assign(key, value);
+    }
+    m_skippedKeys.insert(opened.m_skippedKeys.begin(), opened.m_skippedKeys.end());
+    m_begin = std::move(opened.m_begin);
+    m_commit = std::move(opened.m_commit);
+    m_rollback = std::move(opened.m_rollback);
+    m_upsert = std::move(opened.m_upsert);
+    m_delete = std::move(opened.m_delete);
+    m_deleteAll = std::move(opened.m_deleteAll);
+    m_db = std::move(opened.m_db);
+    m_readOnly = false;
+}
+
+void PreferenceStore::WriteRecovery()
+{
+    if (m_recoveredChangeCount == m_changeCount && PathExists(RecoveryPath()))
+        return;
+    std::vector<RecoveredChange> changes;
+    for (const std::string& key : m_pendingKeys) {
+        auto found = m_values.find(key);
+        if (found == m_values.end())
+            changes.push_back({RecoveredChange::Op::Delete, key, {}});
+        else
+            changes.push_back({RecoveredChange::Op::Set, key, found->second});
+    }
+    std::string error;
+    if (!WriteFileAtomically(RecoveryPath(), FormatRecovery(m_pendingDeleteAll, changes), error)) {
+        if (!m_recoveryFailureLogged)
+            Debug::Log("Cannot keep the unsaved changes in " + RecoveryPath() + " either (" + error
+                + "); they stay in memory and are retried");
+        m_recoveryFailureLogged = true;
+        return;
+    }
+    m_recoveryFailureLogged = false;
+    m_recoveredChangeCount = m_changeCount;
+}
+
+// Changes an earlier run could not save are newer than the file's rows: they
+// go on top, and are written with the next flush that can write.
+void PreferenceStore::MergeRecovery()
+{
+    const std::string path = RecoveryPath();
+    if (!PathExists(path))
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    std::optional<std::vector<RecoveredChange>> changes = in.bad() ? std::nullopt : ParseRecovery(bytes, error);
+    if (!changes) {
+        Debug::Log("The recovery file " + path + " cannot be read (" + (error.empty() ? "read error" : error)
+            + "); it is left as it is");
+        return;
+    }
+    for (RecoveredChange& c : *changes) {
+        switch (c.op) {
+        case RecoveredChange::Op::DeleteAll: DeleteAll(); break;
+        case RecoveredChange::Op::Delete: DeleteKey(c.key); break;
+        case RecoveredChange::Op::Set: Set(c.key, std::move(c.value)); break;
+        }
+    }
+    // The file holds exactly these changes.
+    m_recoveredChangeCount = m_changeCount;
+    Debug::Log("Merged " + std::to_string(changes->size()) + " changes kept in " + path + " by a run that could not save them");
+    if (!m_readOnly && !TryWrite(BusyTimeoutMilliseconds))
+        return;
 }
 
 bool PreferenceStore::WritePending(std::string& error)

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <variant>
 
 struct sqlite3;
@@ -25,16 +26,21 @@ public:
     // Keeps values for the lifetime of the object only; Flush always succeeds.
     // For unit tests, and for the game when the file store cannot be opened.
     [[nodiscard]] static std::unique_ptr<PreferenceStore> OpenInMemory();
-    // Opens or creates the store at path (e.g. DATA/prefs.sqlite3). A damaged or
-    // foreign file is renamed to "<path>.corrupt-YYYYMMDD-HHMMSS" and an empty
-    // store is created in its place. Null (after logging) when no store can be
-    // created there, e.g. the folder is not writable or the file is in use.
+    // Opens or creates the store at path (e.g. DATA/prefs.sqlite3). Only a
+    // file SQLite finds damaged (or another program's database) is renamed to
+    // "<path>.corrupt-YYYYMMDD-HHMMSS" and an empty store created in its place.
+    // Any other failure (a full disk, a read-only folder, a lock held by
+    // another program, a dangling link) leaves the file where it is: the store
+    // then reads what it can, read-only, and keeps saving paused (see
+    // IsSavingPaused) until a later flush can reopen it for writing. Changes a
+    // run could not save are kept in "<path>.recovery" and merged, newest
+    // first, by the next open that can write.
     [[nodiscard]] static std::unique_ptr<PreferenceStore> Open(const std::string& path);
 
     explicit PreferenceStore(Private);
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
-    // Flushes; a failure is logged and the pending changes are lost.
+    // Flushes as FlushAtExit does.
     ~PreferenceStore();
 
     bool HasKey(std::string_view key) const;
@@ -51,15 +57,32 @@ public:
     void DeleteAll();
 
     // Writes every change since the last flush in one transaction. A value is
-    // durable once this has returned true. On failure (disk full, read-only,
-    // locked by another program) the reason is logged and the changes stay
-    // pending, so a later call retries them.
+    // durable once this has returned true. It never waits for another
+    // program's lock, so it can run every frame. On failure (disk full,
+    // read-only, locked by another program) saving is paused: the reason is
+    // logged once, the changes stay pending and are kept in the recovery
+    // file, and later calls return false at once until a retry is due (after
+    // half a second, doubling up to four); the first retry that succeeds logs
+    // that saving works again.
     [[nodiscard]] bool Flush();
+    // The last flush, when the program stops: waits up to `seconds` for
+    // another program's lock; what still cannot be written stays in the
+    // recovery file.
+    [[nodiscard]] bool FlushAtExit(double seconds = 2.0);
     bool HasUnflushedChanges() const;
+    // True while changes cannot be written (a failed flush, or a store that
+    // could only be opened read-only or not at all), so that the game can
+    // tell a grown-up that saving is paused.
+    bool IsSavingPaused() const;
+    // The clock the retries are timed by, in seconds (a steady clock unless a
+    // test sets its own).
+    void SetClockForTesting(std::function<double()> clock);
+    std::string RecoveryPath() const { return m_path + ".recovery"; }
 
 private:
     using Value = std::variant<int, float, std::string>;
     enum class OpenFailure { Damaged, Unavailable };
+    enum class Access { ReadWrite, ReadOnly, ReadOnlyUnlocked };
     struct OpenAttempt;
     struct DatabaseCloser {
         void operator()(sqlite3* db) const;
@@ -70,12 +93,20 @@ private:
     using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-    static OpenAttempt TryOpen(const std::string& path, bool fileExisted);
-    [[nodiscard]] bool CheckSchema(bool& needsTable, std::string& error);
+    static OpenAttempt TryOpen(const std::string& path, bool fileExisted, Access access, int busyMilliseconds, bool checkFile = true);
+    [[nodiscard]] bool CheckSchema(bool& needsTable, bool& damaged, bool checkFile, std::string& error);
     [[nodiscard]] bool Configure(bool needsTable, std::string& error);
     [[nodiscard]] bool PrepareStatements(std::string& error);
     [[nodiscard]] bool LoadRows(std::string& error);
     [[nodiscard]] bool WritePending(std::string& error);
+    [[nodiscard]] bool TryWrite(int busyMilliseconds);
+    // Takes the connection of a store opened for writing; rows of the file
+    // this store has not loaded or changed are taken too.
+    void Adopt(PreferenceStore& opened);
+    [[nodiscard]] bool ReopenForWriting();
+    void WriteRecovery();
+    void MergeRecovery();
+    double Now() const;
     void Set(std::string_view key, Value value);
 
     std::string m_path;
@@ -85,8 +116,20 @@ private:
     // Keys of rows skipped at load, so DeleteKey still removes them from the file.
     std::set<std::string, std::less<>> m_skippedKeys;
     bool m_pendingDeleteAll = false;
-    // A failing flush is retried often; its reason is logged only when it changes.
-    std::string m_lastFlushError;
+    // Counts changes, so the recovery file is rewritten only when they move on.
+    uint64_t m_changeCount = 0;
+    uint64_t m_recoveredChangeCount = 0;
+    // Saving paused: since when a retry is due, and the wait before the next.
+    bool m_paused = false;
+    double m_retryAt = 0;
+    double m_retryDelay = 0;
+    bool m_recoveryFailureLogged = false;
+    bool m_waitedAtExit = false;
+    // Opened read-only, or not at all (the connection is null then): writes
+    // wait for a flush that can reopen the file for writing.
+    bool m_readOnly = false;
+    bool m_inMemory = false;
+    std::function<double()> m_clock;
     // Null for the in-memory store. Declared before the statements so that
     // they are finalized before the connection closes.
     DatabaseHandle m_db;

@@ -141,6 +141,22 @@ def cmd_touch_targets(args):
         fail(f"controls smaller than {least:.0f} x {least:.0f} px in {args[0]}:\n  " + "\n  ".join(small))
 
 
+def cmd_same_region(args):
+    """same-region PNG1 PNG2 DUMP NAME TOL: the two screenshots show the same pixels
+    (within TOL per channel) inside the rectangle of the object NAME of DUMP."""
+    a, b = pixels(args[0]), pixels(args[1])
+    objs = [o for o in find(load_dump(args[2]), args[3]) if o.get("rect")]
+    if not objs:
+        fail(f"{args[3]} has no rectangle in {args[2]}")
+    x, y, w, h = (int(round(v)) for v in objs[0]["rect"])
+    tol = int(args[4])
+    for yy in range(max(y, 0), min(y + h, a[1], b[1])):
+        for xx in range(max(x, 0), min(x + w, a[0], b[0])):
+            p, q = pixel(a, xx, yy), pixel(b, xx, yy)
+            if max(abs(p[i] - q[i]) for i in range(3)) > tol:
+                fail(f"{args[0]} and {args[1]} differ at ({xx}, {yy}) inside {args[3]}: {p[:3]} and {q[:3]}")
+
+
 def cmd_reminders(args):
     """reminders JSON COUNT DUE TOL: COUNT pending reminders, the first due at DUE +- TOL."""
     try:
@@ -157,7 +173,7 @@ def cmd_reminders(args):
 
 COMMANDS = {"on-screen": cmd_on_screen, "field": cmd_field, "bound": cmd_bound, "size": cmd_size,
             "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "same-colour": cmd_same_colour, "reminders": cmd_reminders,
-            "touch-targets": cmd_touch_targets}
+            "touch-targets": cmd_touch_targets, "same-region": cmd_same_region}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

@@ -251,15 +251,21 @@ TEST_F(PreferenceStoreTest, RowsWhoseValueDoesNotFitTheirKindAreSkipped)
     EXPECT_TRUE(LogMentions("'hugeInt'"));
 }
 
-TEST_F(PreferenceStoreTest, FailedFlushKeepsChangesPendingUntilARetrySucceeds)
+// Another program holding the write lock makes every write fail, as a full or
+// read-only disk would. Saving pauses without waiting for the lock: the
+// failure is logged once, the changes stay pending and are kept in the
+// recovery file, and flushes return at once until a retry is due; the first
+// retry that succeeds logs once more and removes the recovery file.
+TEST_F(PreferenceStoreTest, ALockedStorePausesSavingAndRetriesWhenDue)
 {
+    double now = 100;
     auto store = OpenStore();
     ASSERT_NE(store, nullptr);
+    store->SetClockForTesting([&] { return now; });
     store->SetInt("stars", 1);
     ASSERT_TRUE(store->Flush());
+    EXPECT_FALSE(store->IsSavingPaused());
 
-    // Another program holding the write lock makes every write fail, as a full
-    // or read-only disk would.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -267,21 +273,95 @@ TEST_F(PreferenceStoreTest, FailedFlushKeepsChangesPendingUntilARetrySucceeds)
     store->SetString("name", "Mia");
     Debug::ClearLines();
     EXPECT_FALSE(store->Flush());
-    EXPECT_FALSE(store->Flush());
-    EXPECT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_TRUE(store->IsSavingPaused());
+    EXPECT_TRUE(fs::exists(store->RecoveryPath())) << "what could not be written is kept beside the store";
+    for (int frame = 0; frame < 100; ++frame) {
+        now += 1.0 / 60;
+        EXPECT_FALSE(store->Flush());
+    }
+    EXPECT_EQ(Debug::Lines().size(), 1u) << "the failure is logged once, not every frame";
     EXPECT_TRUE(LogMentions("locked"));
-    EXPECT_TRUE(store->HasUnflushedChanges());
     EXPECT_EQ(store->GetInt("stars"), 2);
+
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-
+    now += 0.1;
+    EXPECT_FALSE(store->Flush()) << "the next retry is not due yet";
+    now += 5;
     EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->IsSavingPaused());
     EXPECT_FALSE(store->HasUnflushedChanges());
+    EXPECT_FALSE(fs::exists(store->RecoveryPath()));
+    EXPECT_EQ(Debug::Lines().size(), 2u);
+    EXPECT_TRUE(LogMentions("works again"));
     store.reset();
     auto reopened = OpenStore();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetInt("stars"), 2);
     EXPECT_EQ(reopened->GetString("name"), "Mia");
+}
+
+// A run that ends while the store is locked leaves its changes in the
+// recovery file; the next run that can write merges them over the file's
+// older rows and writes them.
+TEST_F(PreferenceStoreTest, ChangesARunCouldNotSaveAreMergedByTheNextRun)
+{
+    {
+        auto store = OpenStore();
+        store->SetString("image_3", "old colouring");
+        store->SetInt("gone", 1);
+        ASSERT_TRUE(store->Flush());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        auto store = OpenStore();
+        EXPECT_EQ(store->GetString("image_3"), "old colouring");
+        store->SetString("image_3", std::string("new colouring\n\0with any bytes", 30));
+        store->SetFloat("volume", 0.25f);
+        store->DeleteKey("gone");
+        EXPECT_FALSE(store->FlushAtExit(0.05));
+    }
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const std::string recovery = m_path + ".recovery";
+    ASSERT_TRUE(fs::exists(recovery));
+
+    Debug::ClearLines();
+    {
+        auto store = OpenStore();
+        EXPECT_EQ(store->GetString("image_3"), std::string("new colouring\n\0with any bytes", 30));
+        EXPECT_EQ(store->GetFloat("volume"), 0.25f);
+        EXPECT_FALSE(store->HasKey("gone"));
+        EXPECT_FALSE(store->HasUnflushedChanges()) << "merged and written at once";
+        EXPECT_TRUE(LogMentions("Merged 3 changes"));
+    }
+    EXPECT_FALSE(fs::exists(recovery));
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetString("image_3"), std::string("new colouring\n\0with any bytes", 30));
+    EXPECT_FALSE(store->HasKey("gone"));
+}
+
+TEST_F(PreferenceStoreTest, AMalformedRecoveryFileIsReportedAndLeftAlone)
+{
+    {
+        auto store = OpenStore();
+        store->SetInt("stars", 3);
+        ASSERT_TRUE(store->Flush());
+    }
+    const std::string recovery = m_path + ".recovery";
+    for (const std::string& bytes : {std::string("not a recovery file"), std::string("colour-meadow recovery 1\nS int 5 1\nstars"),
+             std::string("colour-meadow recovery 1\nS int 5 2\nstarsxy\n")}) {
+        SCOPED_TRACE(bytes);
+        WriteBytes(recovery, bytes);
+        Debug::ClearLines();
+        auto store = OpenStore();
+        EXPECT_EQ(store->GetInt("stars"), 3);
+        EXPECT_TRUE(LogMentions("cannot be read"));
+        store.reset();
+        EXPECT_EQ(ReadBytes(recovery), bytes);
+    }
 }
 
 // A child process flushes round after round, reporting each flush that
@@ -491,7 +571,9 @@ TEST_F(PreferenceStoreTest, ASecondDamagedFileNeverOverwritesTheFirst)
                             "second damaged file, also not a database at all, really" }));
 }
 
-TEST_F(PreferenceStoreTest, UnwritableFolderGivesNull)
+// A folder the store cannot be made in: the game still gets a store, which
+// keeps its values for the run, says saving is paused, and logs why once.
+TEST_F(PreferenceStoreTest, UnwritableFolderGivesAStoreWithSavingPaused)
 {
     // Root ignores permission bits, so then the folder is made impossible
     // instead: its path runs through a regular file.
@@ -504,10 +586,63 @@ TEST_F(PreferenceStoreTest, UnwritableFolderGivesNull)
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     }
     Debug::ClearLines();
-    EXPECT_EQ(PreferenceStore::Open((folder / "prefs.sqlite3").string()), nullptr);
+    auto store = PreferenceStore::Open((folder / "prefs.sqlite3").string());
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->IsSavingPaused());
     EXPECT_TRUE(LogMentions((folder / "prefs.sqlite3").string()));
+    store->SetInt("stars", 5);
+    EXPECT_FALSE(store->Flush());
+    EXPECT_EQ(store->GetInt("stars"), 5);
     if (geteuid() != 0)
         fs::permissions(folder, fs::perms::owner_all);
+}
+
+// Failures of the world around a healthy store never move it aside: it is
+// read where it can be, saving pauses, and the file is untouched.
+TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadAndNeverMovedAside)
+{
+    {
+        auto store = OpenStore();
+        store->SetString("image_0", "a colouring");
+        ASSERT_TRUE(store->Flush());
+    }
+    // Another program holds the file exclusively, as after its own write in
+    // exclusive locking mode.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO prefs VALUES ('x', 'int', 1); COMMIT;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    double now = 0;
+    {
+        auto store = OpenStore();
+        store->SetClockForTesting([&] { return now; });
+        EXPECT_EQ(store->GetString("image_0"), "a colouring") << "the child's pictures still show";
+        EXPECT_TRUE(store->IsSavingPaused());
+        store->SetInt("stars", 2);
+        now += 10;
+        EXPECT_FALSE(store->Flush());
+        sqlite3_close(other);
+        now += 10;
+        EXPECT_TRUE(store->Flush()) << "once the other program lets go, saving resumes";
+        EXPECT_FALSE(store->IsSavingPaused());
+    }
+    EXPECT_TRUE(MovedAsideFiles().empty());
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetInt("stars"), 2);
+    EXPECT_EQ(store->GetString("image_0"), "a colouring");
+    EXPECT_EQ(store->GetInt("x"), 1);
+
+    // A dangling link where the store should be is not damage either.
+    store.reset();
+    fs::remove(m_path);
+    fs::create_symlink(m_dir / "missing" / "prefs.sqlite3", m_path);
+    Debug::ClearLines();
+    auto linked = OpenStore();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(linked->IsSavingPaused());
+    EXPECT_TRUE(fs::is_symlink(m_path));
+    EXPECT_TRUE(MovedAsideFiles().empty());
 }
 
 }
