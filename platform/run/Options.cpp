@@ -55,6 +55,12 @@ bool ApplySize(Options& options, std::string_view value)
     auto inRange = [](std::optional<int> side) { return side && *side >= MinSide && *side <= MaxSide; };
     if (!inRange(width) || !inRange(height))
         return false;
+    // The interface is laid out on a fixed height, so the window's shape sets
+    // the drawing area's width: narrower than 2:5 leaves no room for it beside
+    // the tool and colour strips, and wider than 4:1 makes a picture too wide
+    // to be stored and read back.
+    if (5 * static_cast<int64_t>(*width) < 2 * static_cast<int64_t>(*height) || *width > 4 * static_cast<int64_t>(*height))
+        return false;
     options.width = *width;
     options.height = *height;
     return true;
@@ -95,7 +101,7 @@ constexpr std::array<OptionRule, 12> Rules {{
     {"--dump-scene", "a PATH for the scene dump", &ApplyPath<&Options::dumpScenePath>},
     {"--data-dir", "a DIR for the data folder", &ApplyPath<&Options::dataDir>},
     {"--pictures-dir", "a DIR for saved pictures", &ApplyPath<&Options::picturesDir>},
-    {"--size", "WIDTHxHEIGHT with each side from 64 to 8192 (such as 540x960)", &ApplySize},
+    {"--size", "WIDTHxHEIGHT with each side from 64 to 8192 and the width from 2/5 to 4 times the height (such as 540x960)", &ApplySize},
     {"--offline", "", &ApplyFlag<&Options::offline>},
     {"--help", "", &ApplyFlag<&Options::help>},
 }};
@@ -197,7 +203,8 @@ std::string UsageText()
            "  --data-dir DIR      keep preferences and logs in DIR\n"
            "                      (default $XDG_DATA_HOME/colour-meadow, else ~/.local/share/colour-meadow)\n"
            "  --pictures-dir DIR  save pictures under DIR (default $XDG_PICTURES_DIR, else ~/Pictures)\n"
-           "  --size WxH          window size in pixels, each side 64 to 8192 (default 540x960)\n"
+           "  --size WxH          window size in pixels, each side 64 to 8192, the width 2/5 to 4 times\n"
+           "                      the height (default 540x960)\n"
            "  --offline           report the network as unreachable\n"
            "  --help              show this text\n"
            "\n"
