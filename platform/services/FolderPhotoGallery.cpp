@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -78,26 +79,46 @@ PhotoGallery::Permission FolderPhotoGallery::SaveImage(const Texture& image, con
 
     std::filesystem::path folder = std::filesystem::path(m_picturesDir) / album;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        Debug::Log("Cannot create the album folder " + folder.string() + ": " + ec.message());
+    std::filesystem::create_directories(m_picturesDir, ec);
+    int pictures = ::open(m_picturesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pictures < 0) {
+        Debug::Log("Cannot open the pictures folder " + m_picturesDir + ": " + std::strerror(errno));
+        return Permission::Denied;
+    }
+    // The album is opened relative to the pictures folder and never through a
+    // link, so a link planted in its place cannot send the child's pictures
+    // (or the files they would replace) anywhere outside.
+    if (::mkdirat(pictures, album.c_str(), 0755) != 0 && errno != EEXIST) {
+        Debug::Log("Cannot create the album folder " + folder.string() + ": " + std::strerror(errno));
+        ::close(pictures);
+        return Permission::Denied;
+    }
+    int albumFd = ::openat(pictures, album.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int openFailure = errno;
+    ::close(pictures);
+    if (albumFd < 0) {
+        Debug::Log("Not saving the picture: the album " + folder.string()
+            + (openFailure == ELOOP || openFailure == ENOTDIR ? std::string(" is a link or not a folder") : ": " + std::string(std::strerror(openFailure))));
         return Permission::Denied;
     }
     std::optional<std::vector<uint8_t>> png = EncodePng(image);
     if (!png) {
         Debug::Log("Not saving the picture to " + folder.string() + ": it could not be encoded");
+        ::close(albumFd);
         return Permission::Denied;
     }
 
     // Claiming the name with O_EXCL makes "smallest free number" safe even
     // if another save is racing for the same album.
     for (int number = 1; number <= MaxNumber; ++number) {
-        std::filesystem::path path = folder / FileNameFor(fileNamePattern, number);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::string name = FileNameFor(fileNamePattern, number);
+        std::filesystem::path path = folder / name;
+        int fd = ::openat(albumFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
             Debug::Log("Cannot save the picture as " + path.string() + ": " + std::strerror(errno));
+            ::close(albumFd);
             return Permission::Denied;
         }
         bool ok = WriteAll(fd, *png) && ::fsync(fd) == 0;
@@ -105,12 +126,15 @@ PhotoGallery::Permission FolderPhotoGallery::SaveImage(const Texture& image, con
         ok = ::close(fd) == 0 && ok;
         if (!ok) {
             // A half-written picture would take the number and show as broken.
-            ::unlink(path.c_str());
+            ::unlinkat(albumFd, name.c_str(), 0);
             Debug::Log("Cannot save the picture as " + path.string() + ": " + std::strerror(failure));
+            ::close(albumFd);
             return Permission::Denied;
         }
+        ::close(albumFd);
         return Permission::Granted;
     }
+    ::close(albumFd);
     Debug::Log("Not saving the picture: every number up to " + std::to_string(MaxNumber) + " is taken in " + folder.string());
     return Permission::Denied;
 }

@@ -109,3 +109,25 @@ TEST_F(FolderPhotoGalleryTest, UnwritableFolderIsDenied)
     EXPECT_EQ(gallery.SaveImage(m_image, "Colour Meadow", "My img {0}.png"), Permission::Denied);
     EXPECT_EQ(Debug::Lines().size(), 1u);
 }
+
+// A link planted where the album should be, to a folder outside the pictures
+// folder or to a file, is never followed: nothing is written through it.
+TEST_F(FolderPhotoGalleryTest, AnAlbumThatIsALinkIsNotFollowed)
+{
+    fs::path outside = m_root / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(m_pictures);
+    fs::create_directory_symlink(outside, m_pictures / "Glow");
+    FolderPhotoGallery gallery(m_pictures.string());
+    EXPECT_EQ(gallery.SaveImage(m_image, "Glow", "My img {0}.png"), Permission::Denied);
+    EXPECT_TRUE(FilesUnder(outside).empty());
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_NE(Debug::Lines()[0].find("link"), std::string::npos) << Debug::Lines()[0];
+
+    // A picture's own name that is a link is not written through either.
+    fs::create_directories(m_pictures / "Own");
+    fs::create_symlink(outside / "taken.png", m_pictures / "Own" / "My img 1.png");
+    EXPECT_EQ(gallery.SaveImage(m_image, "Own", "My img {0}.png"), Permission::Granted);
+    EXPECT_TRUE(FilesUnder(outside).empty());
+    EXPECT_TRUE(fs::is_regular_file(m_pictures / "Own" / "My img 2.png"));
+}
