@@ -396,6 +396,7 @@ void Engine::DestroyNow(GameObject& object)
     }
     KillTree(object);
     if (object.m_parent) {
+        // Null only when refused (its parent's children are being walked).
         auto owned = object.DetachFromParent();
         owned.reset();
     }

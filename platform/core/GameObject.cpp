@@ -70,7 +70,8 @@ void GameObject::SetSiblingIndex(int index)
 {
     if (!m_parent)
         return;
-    assert(m_parent->m_walkers == 0 && "reordering children while the engine walks them; defer it to a routine");
+    if (!VERIFY(m_parent->m_walkers == 0, "reordering children while they are walked; defer it to a routine"))
+        return;
     auto& siblings = m_parent->m_children;
     int from = GetSiblingIndex();
     int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
@@ -83,11 +84,13 @@ void GameObject::SetSiblingIndex(int index)
 
 std::unique_ptr<GameObject> GameObject::DetachFromParent()
 {
-    assert(m_parent && "only attached objects can be detached");
-    assert(m_parent->m_walkers == 0 && "changing a child list while the engine walks it");
+    if (!VERIFY(m_parent, "only attached objects can be detached")
+        || !VERIFY(m_parent->m_walkers == 0, "removing a child from a list while it is walked"))
+        return nullptr;
     auto& siblings = m_parent->m_children;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
-    assert(it != siblings.end());
+    if (!VERIFY(it != siblings.end(), "an object missing from its parent's children"))
+        return nullptr;
     std::unique_ptr<GameObject> self = std::move(*it);
     siblings.erase(it);
     m_parent = nullptr;
@@ -96,9 +99,11 @@ std::unique_ptr<GameObject> GameObject::DetachFromParent()
 
 void GameObject::AdoptChild(std::unique_ptr<GameObject> child, size_t index)
 {
-    assert(m_walkers == 0 && "changing a child list while the engine walks it");
     child->m_parent = this;
     index = std::min(index, m_children.size());
+    // A walk of this list survives children added at its end only.
+    if (!VERIFY(m_walkers == 0 || index == m_children.size(), "inserting a child into a list while it is walked; it is added at the end"))
+        index = m_children.size();
     m_children.insert(m_children.begin() + static_cast<long>(index), std::move(child));
 }
 
@@ -107,8 +112,12 @@ void GameObject::SetParent(GameObject* newParent)
     GameObject* target = newParent ? newParent : &m_engine->SceneRoot();
     if (target == m_parent)
         return;
-    for (GameObject* p = target; p; p = p->m_parent)
-        assert(p != this && "an object cannot become its own descendant");
+    for (GameObject* p = target; p; p = p->m_parent) {
+        if (!VERIFY(p != this, "an object cannot become its own descendant"))
+            return;
+    }
+    if (!VERIFY(!m_parent || m_parent->m_walkers == 0, "moving a child out of a list while it is walked"))
+        return;
     bool wasActive = activeInHierarchy();
     auto self = DetachFromParent();
     target->AdoptChild(std::move(self), target->m_children.size());

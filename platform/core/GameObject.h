@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Verify.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Liveness.h"
 #include "platform/core/Transform.h"
@@ -39,18 +41,19 @@ public:
     size_t childCount() const { return m_children.size(); }
     GameObject& GetChild(size_t index) const
     {
-        assert(index < m_children.size() && "GetChild index past the last child");
+        VERIFY_FATAL(index < m_children.size(), "GetChild index past the last child; check childCount first");
         return *m_children[index];
     }
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return m_children; }
-    // Visits the children in order; changing the child list meanwhile trips
-    // an assertion (collect first, then change).
+    // Visits the children in order. Meanwhile the list may only grow at its
+    // end (children added then are not visited); removing or reordering
+    // children is refused and logged (collect first, then change).
     template <class Fn>
     void ForEachChild(Fn&& fn) const
     {
         ++m_walkers;
-        for (auto& c : m_children)
-            fn(*c);
+        for (size_t i = 0, count = m_children.size(); i < count && i < m_children.size(); ++i)
+            fn(*m_children[i]);
         --m_walkers;
     }
     int GetSiblingIndex() const;

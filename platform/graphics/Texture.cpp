@@ -19,12 +19,17 @@ Texture::Texture(int width, int height, TextureFormat format)
     , m_pixels(static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0))
     , m_version(g_nextVersion++)
 {
-    assert(width >= 0 && height >= 0 && "texture sizes are never negative");
+    if (!VERIFY(width >= 0 && height >= 0, "texture sizes are never negative")) {
+        m_width = 0;
+        m_height = 0;
+        m_pixels.clear();
+    }
 }
 
 void Texture::Reallocate(int width, int height)
 {
-    assert(width >= 0 && height >= 0 && "texture sizes are never negative");
+    if (!VERIFY(width >= 0 && height >= 0, "texture sizes are never negative"))
+        return;
     m_width = width;
     m_height = height;
     m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Color32 {});
@@ -48,7 +53,8 @@ bool Texture::Resize(int width, int height, std::vector<Color32> pixels)
 
 void Texture::SetPixels32(std::span<const Color32> pixels)
 {
-    assert(pixels.size() == m_pixels.size() && "SetPixels32 needs exactly width * height pixels");
+    if (!VERIFY(pixels.size() == m_pixels.size(), "SetPixels32 needs exactly width * height pixels"))
+        return;
     std::copy(pixels.begin(), pixels.end(), m_pixels.begin());
 }
 

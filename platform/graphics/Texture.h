@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Verify.h"
+
 #include "platform/core/Math.h"
 
 #include <cassert>
@@ -34,12 +36,14 @@ public:
 
     Color32 GetPixel(int x, int y) const
     {
-        assert(x >= 0 && y >= 0 && x < m_width && y < m_height && "GetPixel outside the texture");
+        if (!VERIFY(x >= 0 && y >= 0 && x < m_width && y < m_height, "GetPixel outside the texture"))
+            return Color32 {};
         return m_pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(m_width)];
     }
     void SetPixel(int x, int y, Color32 c)
     {
-        assert(x >= 0 && y >= 0 && x < m_width && y < m_height && "SetPixel outside the texture");
+        if (!VERIFY(x >= 0 && y >= 0 && x < m_width && y < m_height, "SetPixel outside the texture"))
+            return;
         m_pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(m_width)] = c;
     }
 
