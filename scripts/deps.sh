@@ -7,6 +7,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev lib
   libsqlite3-dev libdeflate-dev librsvg2-bin fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick python3 sqlite3)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 missing_packages() {
   local p
@@ -24,6 +25,7 @@ ensure_packages() {
       build) wanted+=("${BUILD_PACKAGES[@]}") ;;
       test) wanted+=("${TEST_PACKAGES[@]}") ;;
       bench) wanted+=("${BENCH_PACKAGES[@]}") ;;
+      fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
     esac
   done
   local missing

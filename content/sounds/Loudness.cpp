@@ -51,7 +51,7 @@ float MomentaryLoudness(std::span<const float> samples, int frequency)
     Biquad shelf = PresenceShelf(frequency), cut = RumbleCut(frequency);
     std::vector<double> squares(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
-        double y = cut.Step(shelf.Step(samples[i]));
+        double y = cut.Step(shelf.Step(static_cast<double>(samples[i])));
         squares[i] = y * y;
     }
     // Running sums give every window's mean square in one pass.
