@@ -25,12 +25,37 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// {"frame_ms": [...], "cpu_s": ...}: the wall time of every frame's work (the
+// frame and its presentation, not the wait for the next), and the processor
+// time the process used in all.
+bool WriteFrameStats(const std::string& path, const std::vector<double>& frameMs)
+{
+    timespec cpu {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "Cannot write the frame times to %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fputs("{\"frame_ms\": [", out);
+    for (size_t i = 0; i < frameMs.size(); ++i)
+        std::fprintf(out, "%s%.3f", i ? ", " : "", frameMs[i]);
+    std::fprintf(out, "], \"cpu_s\": %.3f}\n", static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9);
+    bool ok = std::ferror(out) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok)
+        std::fprintf(stderr, "Cannot write the frame times to %s\n", path.c_str());
+    return ok;
+}
 
 bool MakeDirectories(const std::string& path)
 {
@@ -160,6 +185,7 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
         Host host(engine, frame, step);
 
         using Clock = std::chrono::steady_clock;
+        std::vector<double> frameMs;
         while (true) {
             auto frameStart = Clock::now();
             if (window) {
@@ -181,8 +207,11 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
             session.RunFrame();
             if (!host.FlushRequests())
                 exitStatus = 1;
-            if (window) {
+            if (window)
                 window->Present(frame);
+            if (!options.frameStatsPath.empty())
+                frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+            if (window) {
                 if (!options.fixedDt) {
                     // Without vsync (virtual displays), hold about 60 frames a second.
                     auto spent = Clock::now() - frameStart;
@@ -201,6 +230,8 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
         if (!options.screenshotPath.empty() && !host.SaveScreenshot(options.screenshotPath))
             exitStatus = 1;
         if (!options.dumpScenePath.empty() && !WriteSceneDump(options.dumpScenePath, frame.Height()))
+            exitStatus = 1;
+        if (!options.frameStatsPath.empty() && !WriteFrameStats(options.frameStatsPath, frameMs))
             exitStatus = 1;
     }
     FontRasterizer::SetCurrent(nullptr);

@@ -91,7 +91,7 @@ struct OptionRule {
     bool TakesValue() const { return !Expects.empty(); }
 };
 
-constexpr std::array<OptionRule, 12> Rules {{
+constexpr std::array<OptionRule, 13> Rules {{
     {"--headless", "", &ApplyFlag<&Options::headless>},
     {"--frames", "a positive whole number", &ApplyFrames},
     {"--fixed-dt", "seconds per frame, more than 0 and at most 1 (such as 0.0166667)", &ApplyFixedDt},
@@ -99,6 +99,7 @@ constexpr std::array<OptionRule, 12> Rules {{
     {"--script", "a FILE of scripted input", &ApplyPath<&Options::scriptPath>},
     {"--screenshot", "a PATH for the PNG", &ApplyPath<&Options::screenshotPath>},
     {"--dump-scene", "a PATH for the scene dump", &ApplyPath<&Options::dumpScenePath>},
+    {"--frame-stats", "a PATH for the frame times", &ApplyPath<&Options::frameStatsPath>},
     {"--data-dir", "a DIR for the data folder", &ApplyPath<&Options::dataDir>},
     {"--pictures-dir", "a DIR for saved pictures", &ApplyPath<&Options::picturesDir>},
     {"--size", "WIDTHxHEIGHT with each side from 64 to 8192 and the width from 2/5 to 4 times the height (such as 540x960)", &ApplySize},
@@ -200,6 +201,7 @@ std::string UsageText()
            "  --script FILE       play the scripted input in FILE\n"
            "  --screenshot PATH   write a PNG of the last frame to PATH\n"
            "  --dump-scene PATH   write the scene dump (JSON) to PATH\n"
+           "  --frame-stats PATH  write every frame's working time and the processor time (JSON) to PATH\n"
            "  --data-dir DIR      keep preferences and logs in DIR\n"
            "                      (default $XDG_DATA_HOME/colour-meadow, else ~/.local/share/colour-meadow)\n"
            "  --pictures-dir DIR  save pictures under DIR (default $XDG_PICTURES_DIR, else ~/Pictures)\n"

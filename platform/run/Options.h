@@ -24,6 +24,9 @@ struct Options {
     std::optional<double> fixedDt;
     std::optional<uint64_t> seed;
     std::string scriptPath, screenshotPath, dumpScenePath, dataDir, picturesDir;
+    // Where to write, at exit, every frame's working time and the process's
+    // processor time (JSON); empty for none.
+    std::string frameStatsPath;
     int width = 540, height = 960;
     // The network is reported unreachable, so the offline paths can be tried.
     bool offline = false;

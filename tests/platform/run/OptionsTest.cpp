@@ -41,6 +41,7 @@ TEST_P(OptionsValidTest, ParsesIntoExpectedOptions)
     EXPECT_EQ(got.scriptPath, expected.scriptPath);
     EXPECT_EQ(got.screenshotPath, expected.screenshotPath);
     EXPECT_EQ(got.dumpScenePath, expected.dumpScenePath);
+    EXPECT_EQ(got.frameStatsPath, expected.frameStatsPath);
     EXPECT_EQ(got.dataDir, expected.dataDir);
     EXPECT_EQ(got.picturesDir, expected.picturesDir);
     EXPECT_EQ(got.width, expected.width);
@@ -59,8 +60,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionsValidTest, testing::Values(
     ValidCase {"SeedLargest", {"--seed=18446744073709551615"}, [](Options& o) { o.seed = 18446744073709551615ULL; }},
     ValidCase {"SizeAtTheSmallestAndNarrowest", {"--size", "64x160"}, [](Options& o) { o.width = 64; o.height = 160; }},
     ValidCase {"SizeAtTheLargestAndWidest", {"--size", "8192x2048"}, [](Options& o) { o.width = 8192; o.height = 2048; }},
-    ValidCase {"Paths", {"--script", "a.txt", "--screenshot=out/s 1.png", "--dump-scene", "d.json", "--data-dir=/d", "--pictures-dir", "/p"},
-        [](Options& o) { o.scriptPath = "a.txt"; o.screenshotPath = "out/s 1.png"; o.dumpScenePath = "d.json"; o.dataDir = "/d"; o.picturesDir = "/p"; }},
+    ValidCase {"Paths", {"--script", "a.txt", "--screenshot=out/s 1.png", "--dump-scene", "d.json", "--data-dir=/d", "--pictures-dir", "/p",
+                            "--frame-stats", "f.json"},
+        [](Options& o) {
+            o.scriptPath = "a.txt";
+            o.screenshotPath = "out/s 1.png";
+            o.dumpScenePath = "d.json";
+            o.dataDir = "/d";
+            o.picturesDir = "/p";
+            o.frameStatsPath = "f.json";
+        }},
     ValidCase {"ValueWithLeadingDashesNeedsEquals", {"--script=--odd"}, [](Options& o) { o.scriptPath = "--odd"; }},
     ValidCase {"Flags", {"--offline", "--help"}, [](Options& o) { o.offline = true; o.help = true; }}),
     [](const testing::TestParamInfo<ValidCase>& caseInfo) { return std::string(caseInfo.param.Name); });
