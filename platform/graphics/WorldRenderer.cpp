@@ -23,7 +23,7 @@ bool IsBetweenClipPlanes(const Camera& camera, const Bounds& bounds)
 }
 }
 
-void RenderCameras(Texture& framebuffer)
+void RenderCameras(Texture& framebuffer, std::optional<Color32> background)
 {
     Engine* engine = Engine::CurrentOrNull();
     if (!engine)
@@ -34,9 +34,17 @@ void RenderCameras(Texture& framebuffer)
         if (camera->enabled())
             cameras.push_back(camera);
     }
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // A camera that clears the framebuffer first covers it whole; only
+    // without one is the background painted (a full clear costs as much as
+    // drawing the screen's pictures).
+    if (background) {
+        auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+        if (first == cameras.end() || !(*first)->clearColor)
+            ClearTexture(framebuffer, *background);
+    }
     if (cameras.empty())
         return;
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
     std::vector<Drawable> drawables;
     for (Renderer* renderer : scene.GetComponentsInChildren<Renderer>()) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
+#include <optional>
+
 class Texture;
 
 // Renders every active enabled camera, from low to high depth (scene order
@@ -7,5 +11,7 @@ class Texture;
 // when it has none) to its background colour if clearColor is set, then
 // draws the active enabled renderers whose layer is in its cullingMask and
 // whose bounds reach between its near and far planes: by sortingOrder, then
-// far to near by the z of their bounds' centre, then in scene order.
-void RenderCameras(Texture& framebuffer);
+// far to near by the z of their bounds' centre, then in scene order. With a
+// `background`, the framebuffer is first cleared to it unless the first
+// camera drawing into it clears it anyway.
+void RenderCameras(Texture& framebuffer, std::optional<Color32> background = std::nullopt);

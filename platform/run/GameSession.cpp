@@ -24,8 +24,7 @@ GameSession::GameSession(int width, int height, std::optional<double> fixedStep,
         // Off-screen displays first (other parts read them back at the end of
         // the frame), then the world through the cameras, the interface on top.
         RenderTargetCanvases();
-        ClearTexture(m_frame, Color32 {255, 255, 255, 255});
-        RenderCameras(m_frame);
+        RenderCameras(m_frame, Color32 {255, 255, 255, 255});
         RenderCanvases(m_frame);
     };
     buildScene(*m_engine);
