@@ -222,6 +222,13 @@ void Painter::LinearFill(int x, int y)
 // pass decides what lands on each pixel.
 void Painter::DrawLine(float x, float x2, float y, float y2)
 {
+    const float left = std::min(x + 1, x2), right = std::max(x + 1, x2);
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(y) && std::isfinite(y2)) {
+        // The pixels the line may cover, for the press's change test; the
+        // box is clamped to the canvas when it is read.
+        auto edge = [](float v) { return static_cast<int32_t>(std::clamp(std::floor(v), -1.0f, 32767.0f)); };
+        m_painted.Add(edge(left), edge(std::min(y, y2)), edge(right) + 1, edge(std::max(y, y2)) + 1);
+    }
     GL::Begin(GL::LINES);
     GL::Color(PaintColor);
     GL::Vertex3(x + 1, y, 0);
