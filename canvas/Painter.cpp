@@ -108,6 +108,9 @@ void Painter::OnEnable()
 Routine Painter::Initialization()
 {
     m_ready = false;
+    // A snapshot of the previous picture is no step of this one.
+    m_pressOpen = false;
+    m_pressPending = false;
     ImageManager* catalogue = ImageManager::instance;
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : -1;
     if (!catalogue || id < 0 || static_cast<size_t>(id) >= catalogue->coloringImage.size() || !CustomSize) {

@@ -123,8 +123,13 @@ public:
     void Circle(int cx, int cy, int r);
     bool IsPointerOverUIObject() const;
 
-    // History and leaving the canvas.
+    // History and leaving the canvas. A press takes its snapshot when it
+    // begins (SaveHistory) and keeps it as an undo step when it ends
+    // (CommitHistory), only if it changed the colour layer or the star layer
+    // meanwhile, so a press that paints nothing costs no step. A clear is a
+    // step like a press.
     void SaveHistory();
+    void CommitHistory();
     void Undo();
     void Clear();
     void Back();
@@ -154,6 +159,12 @@ private:
     // What the back operation stores, without leaving the screen.
     void StorePicture();
     void Press(Vector2 position);
+    // Ends a press that is still held when the canvas is paused, left,
+    // undone or cleared: what it painted is kept, as an undo step, and the
+    // rest of that press paints nothing.
+    void EndHeldPress();
+    void UploadStarLayer();
+    bool PressChangedCanvas() const;
     void ResetVisitedBox();
     void GrowSpans();
     void PrepareFillableRuns();
@@ -163,6 +174,23 @@ private:
     bool m_ready = false;
     // A press that missed the canvas; the drag that enters it presses there.
     bool m_pressPending = false;
+    // The press was ended before its release; it paints no more.
+    bool m_pressEnded = false;
+    // The snapshot of the press in progress while m_pressOpen, otherwise
+    // textures kept to take the next one without allocating.
+    bool m_pressOpen = false;
+    std::shared_ptr<Texture> m_pressColour;
+    std::shared_ptr<Texture> m_pressStar;
+    // Canvas pixels that paint may have changed since the snapshot, half
+    // open; only there can the press differ from it.
+    struct PaintedBox {
+        int32_t x0 = 0;
+        int32_t y0 = 0;
+        int32_t x1 = 0;
+        int32_t y1 = 0;
+        void Add(int32_t left, int32_t bottom, int32_t right, int32_t top);
+    };
+    PaintedBox m_painted;
     // Fillable runs of each row of the outline, made once per picture so a
     // press can find its region by runs instead of pixel by pixel.
     struct Run {

@@ -129,14 +129,20 @@ int32_t Painter::RunAt(int x, int y) const
     return static_cast<int32_t>(it - m_runs.begin());
 }
 
-// Fills one span of row y from the seed, marks it visited, draws it when the
-// seed is in the area lock, and queues it for its neighbours.
+// Fills one span of row y from the seed, marks it visited, draws it where
+// it lies in the area lock, and queues it for its neighbours.
 //
 // The seed is visited without a boundary test. From it the span grows left
 // while the next column is right of stX, unvisited and fillable, and right
 // while the next column is left of endX, unvisited and fillable. lEnd and
 // rEnd are the first columns either side that it did not visit. The column
 // tests keep the walk inside the row, so it never runs off the arrays.
+//
+// A fillable run lies in one region, so a span that grew from a fillable
+// seed is locked or not as a whole. Only a seed on a line (a press on a
+// line, or a segment starting on one) joins the runs either side of it,
+// which may lie in different regions: each side is drawn by its own lock,
+// so the locked side is painted whole and the other side not at all.
 //
 // The fillable runs of the row bound the walk at once; only the visited
 // flags inside them are scanned.
@@ -145,7 +151,7 @@ void Painter::LinearFill(int x, int y)
     const size_t w = static_cast<size_t>(texWidth);
     const size_t rowStart = static_cast<size_t>(y) * w;
     uint8_t* visited = &PixelState[rowStart];
-    const bool locked = LockPixelState[rowStart + static_cast<size_t>(x)] != 0;
+    const uint8_t* lock = &LockPixelState[rowStart];
     // Integer forms of "c > stX" and "c < endX".
     const int leftLimit = static_cast<int>(std::floor(data.stX)) + 1;
     const int rightLimit = static_cast<int>(std::ceil(data.endX));
@@ -171,27 +177,58 @@ void Painter::LinearFill(int x, int y)
 
     const bool seedWasVisited = visited[x] != 0;
     std::memset(visited + left, 1, static_cast<size_t>(right - left + 1));
-    if (locked && mode == Mode::FloodFill) {
-        // A bucket fill marks the star layer on the pixels it newly visits;
-        // a seed left visited by an earlier pass keeps its mark.
-        const Color32 mark = AnimationGlitter ? kOpaqueWhite : kTransparentWhite;
-        Color32* star = &StarTexutrePixels[rowStart];
-        const Color32 seedMark = star[x];
-        FillPixels(star + left, static_cast<size_t>(right - left + 1), mark);
-        if (seedWasVisited)
-            star[x] = seedMark;
+
+    // A bucket fill marks the star layer on the locked pixels it newly
+    // visits; a seed left visited by an earlier pass keeps its mark.
+    const bool marksStars = mode == Mode::FloodFill;
+    const Color32 mark = AnimationGlitter ? kOpaqueWhite : kTransparentWhite;
+    Color32* star = &StarTexutrePixels[rowStart];
+    auto markStars = [&](int first, int last) {
+        if (marksStars && first <= last)
+            FillPixels(star + first, static_cast<size_t>(last - first + 1), mark);
+    };
+    // Columns first..last and the unvisited column either side of them.
+    auto draw = [&](int first, int last) {
+        DrawLine(static_cast<float>(last + 1), static_cast<float>(first - 1), static_cast<float>(y), static_cast<float>(y));
+    };
+
+    if (m_fillable[rowStart + static_cast<size_t>(x)]) {
+        if (lock[x]) {
+            const Color32 seedMark = star[x];
+            markStars(left, right);
+            if (marksStars && seedWasVisited)
+                star[x] = seedMark;
+            draw(left, right);
+        }
+    } else {
+        // The seed is a line pixel: it is never locked and takes no mark.
+        const bool leftLocked = left < x && lock[x - 1];
+        const bool rightLocked = right > x && lock[x + 1];
+        if (leftLocked)
+            markStars(left, x - 1);
+        if (rightLocked)
+            markStars(x + 1, right);
+        if (leftLocked && rightLocked)
+            draw(left, right);
+        else if (leftLocked)
+            draw(left, x - 1);
+        else if (rightLocked)
+            draw(x + 1, right);
     }
-    const int lEnd = left - 1;
-    const int rEnd = right + 1;
-    if (locked)
-        DrawLine(static_cast<float>(rEnd), static_cast<float>(lEnd), static_cast<float>(y), static_cast<float>(y));
-    ranges.emplace_back(lEnd + 1, rEnd - 1, y);
+    ranges.emplace_back(left, right, y);
 }
 
 // One line primitive over the span and its two border columns; the brush
 // pass decides what lands on each pixel.
 void Painter::DrawLine(float x, float x2, float y, float y2)
 {
+    const float left = std::min(x + 1, x2), right = std::max(x + 1, x2);
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(y) && std::isfinite(y2)) {
+        // The pixels the line may cover, for the press's change test; the
+        // box is clamped to the canvas when it is read.
+        auto edge = [](float v) { return static_cast<int32_t>(std::clamp(std::floor(v), -1.0f, 32767.0f)); };
+        m_painted.Add(edge(left), edge(std::min(y, y2)), edge(right) + 1, edge(std::max(y, y2)) + 1);
+    }
     GL::Begin(GL::LINES);
     GL::Color(PaintColor);
     GL::Vertex3(x + 1, y, 0);

@@ -38,20 +38,26 @@ void Painter::Press(Vector2 position)
 // The pointer, once a frame, in four stages:
 //   press  (the frame it went down): on UI -> ignore this press; off the
 //          canvas -> "Outside"; on the canvas -> area lock, snapshot, sound
-//   held   (every frame it is down): one brush segment from the previous
-//          sample to this one; leaving and re-entering the canvas restarts
-//          the chain at the entry point
+//   held   (every frame it is down): the press frame paints a dot of the
+//          tool, so a tap paints too; later frames paint one brush segment
+//          from the previous sample to this one; leaving and re-entering the
+//          canvas restarts the chain at the entry point
 //   bucket (press frame only): the bucket fills the locked region
-//   release: the finish effect, and the star layer is uploaded
-// A drag that begins off the canvas presses where it enters it.
+//   release: the press's snapshot becomes an undo step if it painted, the
+//          finish effect plays, and the star layer is uploaded
+// A drag that begins off the canvas presses where it enters it. A press
+// ended early (the game paused, or undo or clear meanwhile) paints nothing
+// more until it is released.
 void Painter::MouseDraw()
 {
     const bool wentDown = Input::GetMouseButtonDown(0);
     const bool held = Input::GetMouseButton(0);
     const bool wentUp = Input::GetMouseButtonUp(0);
     const Vector2 pointer = Input::mousePosition().XY();
+    bool pressedNow = false;
 
     if (wentDown) {
+        m_pressEnded = false;
         if (IsPointerOverUIObject()) {
             PointerOverUIObject = true;
         } else if (!PointerOverUIObject) {
@@ -65,10 +71,12 @@ void Painter::MouseDraw()
             m_pressPending = false;
             pixelUV = *sample;
             Press(pixelUV);
+            pressedNow = true;
         }
     }
 
-    if (held && !PointerOverUIObject) {
+    const bool painting = !PointerOverUIObject && !m_pressEnded;
+    if (held && painting) {
         auto sample = PointerToCanvas(pointer);
         if (!sample) {
             Debug::Log("Outside");
@@ -86,16 +94,17 @@ void Painter::MouseDraw()
             // here, so the stroke is confined to this region and undoable.
             m_pressPending = false;
             Press(pixelUV);
+            pressedNow = true;
             if (mode == Mode::FloodFill)
                 PaintLine(pixelUV, pixelUV, static_cast<float>(texWidth * texHeight));
         }
-        if (mode != Mode::FloodFill && Vector2::Distance(pixelUV, pixelUVOld) > 0) {
+        if (mode != Mode::FloodFill && (pressedNow || Vector2::Distance(pixelUV, pixelUVOld) > 0)) {
             PaintLine(pixelUVOld, pixelUV, BrushSize);
             Circle(static_cast<int>(pixelUV.x), static_cast<int>(pixelUV.y), static_cast<int>(BrushSize));
         }
     }
 
-    if (wentDown && !PointerOverUIObject) {
+    if (wentDown && painting) {
         auto sample = PointerToCanvas(pointer);
         if (!sample) {
             Debug::Log("Outside");
@@ -111,14 +120,15 @@ void Painter::MouseDraw()
             PointerOverUIObject = false;
             return;
         }
+        if (m_pressEnded) {
+            m_pressEnded = false;
+            return;
+        }
         m_pressPending = false;
+        CommitHistory();
         if (GameManager::instance)
             GameManager::instance->Draw_Effect(PaintColor);
-        if (StarTexture) {
-            StarTexture->SetPixels32(StarTexutrePixels);
-            StarTexture->Apply();
-            Graphics::Blit(*StarTexture, *StarRendererTexture);
-        }
+        UploadStarLayer();
     }
 }
 
@@ -158,6 +168,7 @@ void Painter::Circle(int cx, int cy, int r)
     if (r < 0)
         return;
     const long length = static_cast<long>(StarTexutrePixels.size());
+    m_painted.Add(cx - r, cy - r, cx + r + 1, cy + r + 1);
     for (int i = 0; i <= r; ++i) {
         int h = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(r * r - i * i))));
         for (int j = 0; j <= h; ++j) {

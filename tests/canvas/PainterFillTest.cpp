@@ -2,6 +2,8 @@
 #include "support/LineArt.h"
 #include "support/ReferenceFill.h"
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -185,6 +187,133 @@ TEST_F(PainterFillTest, CircleMarksTheStarLayerInsideTheLockWithoutWrappingRound
     painter->AnimationGlitter = false;
     painter->Circle(18, 10, 4);
     EXPECT_EQ(star(18, 10), 0) << "other paint removes the glitter";
+}
+
+TEST_F(PainterFillTest, ABucketTapOnALineFillsTheWholeRegionLeftOfIt)
+{
+    // Children tap on lines: the region left of the line is locked, and its
+    // pressed row must be filled like every other row, with no streak of the
+    // old colour across it.
+    for (int lineWidth : {1, 3}) {
+        LineArtOptions options;
+        options.width = 270;
+        options.height = 480;
+        options.regions = 16;
+        options.lineWidth = lineWidth;
+        options.seed = static_cast<uint64_t>(10 + lineWidth);
+        Texture art = MakeLineArt(options);
+        Load(art);
+        std::mt19937 random(3);
+        const Color32 paints[] = {kRed, {0, 0, 255, 255}};
+        for (int press = 0, tries = 0; press < 12 && tries < 1000; ++tries) {
+            int x = static_cast<int>(random() % static_cast<unsigned>(art.Width() - 1));
+            int y = static_cast<int>(random() % static_cast<unsigned>(art.Height()));
+            if (IsReferenceWall(art.GetPixel(x, y)))
+                continue;
+            while (x < art.Width() - 1 && !IsReferenceWall(art.GetPixel(x, y)))
+                ++x;
+            if (!IsReferenceWall(art.GetPixel(x, y)))
+                continue;
+            SCOPED_TRACE(testing::Message() << "line " << lineWidth << ", tap on the line at " << x << "," << y);
+            const Color32 paint = paints[press++ % 2];
+            std::vector<uint8_t> region = ReferenceFill(art, x - 1, y);
+            std::vector<Color32> before = painter->FinalRendererTexture->GetPixels32();
+            Bucket(x, y, Color {paint.r / 255.0f, paint.g / 255.0f, paint.b / 255.0f, 1});
+            std::vector<Color32> after = painter->FinalRendererTexture->GetPixels32();
+            for (size_t i = 0; i < after.size(); ++i) {
+                const bool inside = region[i] != 0;
+                ASSERT_EQ(after[i], inside ? paint : before[i]) << "pixel " << i % static_cast<size_t>(art.Width()) << ","
+                                                               << i / static_cast<size_t>(art.Width()) << (inside ? " inside" : " outside");
+            }
+        }
+    }
+}
+
+TEST_F(PainterFillTest, AStrokeThatStartsOnALinePaintsItsLockedSideWholeAndNotTheOther)
+{
+    // Cells A (columns 1..29) and B (31..59) either side of the line in column
+    // 30; each segment starts on the line, as a stroke pressed on a line or
+    // dragged onto one does.
+    const struct {
+        const char* name;
+        int lockX;
+        float toX;
+        int lockedFirst, lockedLast;
+    } cases[] = {
+        {"pressed on the line: the cell to its left", 30, 22.5f, 1, 29},
+        {"pressed in the cell to the right, segment from the line", 45, 38.5f, 31, 59},
+    };
+    const float rad = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture grid = MakeGridArt(61, 31, 30, 1, {0, 0, 0, 255});
+        Load(grid);
+        painter->mode = Mode::Brush;
+        painter->PaintColor = Color {0, 0.5f, 1, 1};
+        painter->CreateAreaLock(c.lockX, 15);
+        const Vector2 from {30.5f, 15.5f}, to {c.toX, 15.5f};
+        painter->PaintLine(from, to, rad);
+        for (int y = 1; y < 30; ++y) {
+            for (int x = 1; x < 60; ++x) {
+                if (x == 30)
+                    continue;
+                const bool locked = x >= c.lockedFirst && x <= c.lockedLast;
+                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                const float along = std::clamp(px, std::min(from.x, to.x), std::max(from.x, to.x));
+                const bool wellInside = std::hypot(px - along, py - 15.5f) < rad - 1.5f;
+                if (!locked) {
+                    ASSERT_EQ(ColourAt(x, y), kWhite) << "the other cell at " << x << "," << y;
+                } else if (wellInside) {
+                    ASSERT_NE(ColourAt(x, y), kWhite) << "the locked cell at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PainterFillTest, TheStarDiscMarksNothingOutsideTheLock)
+{
+    // A disc in cell A that reaches over the line into cell B.
+    Texture grid = MakeGridArt(61, 31, 30, 1, {0, 0, 0, 255});
+    Load(grid);
+    painter->CreateAreaLock(10, 15);
+    painter->AnimationGlitter = true;
+    painter->Circle(27, 15, 8);
+    auto star = [&](int x, int y) { return painter->StarTexutrePixels[static_cast<size_t>(x + y * 61)].a; };
+    EXPECT_EQ(star(27, 15), 255);
+    EXPECT_EQ(star(29, 20), 255);
+    EXPECT_EQ(star(30, 15), 0) << "the line is not locked";
+    for (int y = 7; y <= 23; ++y)
+        for (int x = 31; x <= 35; ++x)
+            ASSERT_EQ(star(x, y), 0) << "the other cell at " << x << "," << y;
+}
+
+TEST_F(PainterFillTest, ABucketSpanKeepsTheStarMarkOfASeedAnEarlierPassVisited)
+{
+    // Only pixels a span newly visits take the bucket's star mark.
+    const struct {
+        bool seedVisitedBefore;
+        uint8_t seedAlpha;
+    } cases[] = {{true, 0}, {false, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seedVisitedBefore ? "seed visited before" : "seed not visited before");
+        Texture blank(20, 10);
+        std::fill(blank.Pixels().begin(), blank.Pixels().end(), kWhite);
+        Load(blank);
+        painter->mode = Mode::FloodFill;
+        painter->AnimationGlitter = true;
+        painter->CreateAreaLock(8, 5);
+        painter->data.SetData({8.5f, 5.5f}, {8.5f, 5.5f}, 200, {20, 10});
+        painter->PixelState[static_cast<size_t>(8 + 5 * 20)] = c.seedVisitedBefore ? 1 : 0;
+        RenderTexture::active = painter->FinalRendererTexture.get();
+        ASSERT_TRUE(painter->Mat->SetPass(0));
+        painter->LinearFill(8, 5);
+        RenderTexture::active = nullptr;
+        auto star = [&](int x) { return painter->StarTexutrePixels[static_cast<size_t>(x + 5 * 20)].a; };
+        EXPECT_EQ(star(8), c.seedAlpha);
+        EXPECT_EQ(star(3), 255) << "a newly visited pixel of the span";
+        EXPECT_EQ(star(15), 255) << "a newly visited pixel of the span";
+    }
 }
 
 TEST(PainterMappingTest, TheFarEdgeOfTheQuadIsTheLastColumnAndRow)

@@ -7,7 +7,9 @@ class PainterHistoryTest : public PainterFixture {
 protected:
     void SetUp() override { Load(MakeGridArt(41, 41, 10, 1, {0, 0, 0, 255})); }
     std::vector<Color32> Colours() const { return painter->FinalRendererTexture->GetPixels32(); }
-    // A press with the bucket: snapshot first, then the fill.
+    std::vector<Color32> Stars() const { return painter->StarTexture->GetPixels32(); }
+    // A press with the bucket: snapshot first, then the fill, then what its
+    // release does: keep the step if it painted, upload the star layer.
     void Press(int x, int y, Color colour)
     {
         painter->mode = Mode::FloodFill;
@@ -16,6 +18,9 @@ protected:
         painter->SaveHistory();
         Vector2 p {static_cast<float>(x), static_cast<float>(y)};
         painter->PaintLine(p, p, static_cast<float>(painter->texWidth * painter->texHeight));
+        painter->CommitHistory();
+        painter->StarTexture->SetPixels32(painter->StarTexutrePixels);
+        painter->StarTexture->Apply();
     }
 };
 
@@ -40,21 +45,73 @@ TEST_F(PainterHistoryTest, FiveUndosRestoreTheStatesBeforePressesFiveToTwoAndThe
     EXPECT_EQ(painter->SavedElement, 0);
 }
 
-TEST_F(PainterHistoryTest, ClearRestoresTheLineArtAndCannotBeUndone)
+TEST_F(PainterHistoryTest, ClearIsAnUndoStepThatBringsBackBothLayers)
 {
     painter->AnimationGlitter = true;
     Press(5, 5, {1, 0, 0, 1});
-    painter->StarTexture->SetPixels32(painter->StarTexutrePixels);
+    const std::vector<Color32> colours = Colours(), stars = Stars();
+    ASSERT_EQ(stars[static_cast<size_t>(5 + 5 * 41)].a, 255);
     painter->Clear();
     EXPECT_EQ(Colours(), painter->OriginalTexture->GetPixels32());
     EXPECT_EQ(painter->StarTexutrePixels, painter->DefaultStarPixels);
-    EXPECT_EQ(painter->SavedElement, 0);
+    EXPECT_EQ(Stars(), painter->DefaultStarPixels);
+    EXPECT_EQ(painter->SavedElement, 2);
     painter->Undo();
-    EXPECT_EQ(Colours(), painter->OriginalTexture->GetPixels32()) << "undo after clear changes nothing";
+    EXPECT_EQ(Colours(), colours) << "undo after clear brings the picture back";
+    EXPECT_EQ(Stars(), stars);
+    EXPECT_EQ(painter->StarTexutrePixels, stars);
 
-    // Painting glitter after a clear must not change the blank default.
+    // Clear, glitter, clear again: no glitter anywhere, and the blank
+    // default is untouched by the painting in between.
+    painter->Clear();
+    Press(15, 5, {0, 1, 0, 1});
+    painter->Clear();
+    EXPECT_EQ(painter->StarTexutrePixels, painter->DefaultStarPixels);
+    EXPECT_EQ(painter->DefaultStarPixels[static_cast<size_t>(15 + 5 * 41)], (Color32 {255, 255, 255, 0}));
+}
+
+TEST_F(PainterHistoryTest, APressOrClearThatChangesNothingTakesNoStepAndKeepsTheOldest)
+{
+    painter->Clear();
+    EXPECT_EQ(painter->SavedElement, 0) << "a bare picture cleared takes no step";
+
+    // A full history: four steps, the oldest the state before the first.
+    std::vector<std::vector<Color32>> before;
+    const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        before.push_back(Colours());
+        Press(5 + 10 * i, 5, colours[i]);
+    }
+    ASSERT_EQ(painter->SavedElement, 4);
+    const struct {
+        const char* name;
+        int x, y;
+        Color colour;
+    } nothing[] = {
+        {"the same colour again", 35, 5, {1, 1, 0, 1}},
+        {"a wall with a wall to its left", 0, 0, {0, 1, 1, 1}},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.name);
+        Press(c.x, c.y, c.colour);
+        EXPECT_EQ(painter->SavedElement, 4);
+    }
+    for (int undo = 1; undo <= 4; ++undo) {
+        painter->Undo();
+        EXPECT_EQ(Colours(), before[static_cast<size_t>(4 - undo)]) << "undo " << undo;
+    }
+    EXPECT_EQ(painter->SavedElement, 0);
+}
+
+TEST_F(PainterHistoryTest, APressThatChangesOnlyTheStarLayerIsAStep)
+{
     Press(5, 5, {1, 0, 0, 1});
-    EXPECT_EQ(painter->DefaultStarPixels[0], (Color32 {255, 255, 255, 0}));
+    const std::vector<Color32> stars = Stars();
+    painter->AnimationGlitter = true;
+    Press(5, 5, {1, 0, 0, 1}); // the same colour, now sparkling
+    EXPECT_EQ(painter->SavedElement, 2);
+    painter->Undo();
+    EXPECT_EQ(Stars(), stars);
 }
 
 TEST_F(PainterHistoryTest, UndoBringsBackTheStarLayerToo)

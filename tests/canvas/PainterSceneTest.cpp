@@ -8,6 +8,7 @@
 #include "platform/codec/Png.h"
 #include "platform/core/Input.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/Material.h"
 #include "platform/graphics/RenderTexture.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -172,27 +176,242 @@ TEST(PainterSceneTest, PressesBeforeThePictureHasOpenedAreIgnored)
     }
 }
 
-TEST(PainterSceneTest, ABrushTapPaintsNothingButIsAnUndoStep)
+// A canvas pixel whose square of `margin` pixels around it is bare white
+// line art in one region, searched from the bottom-left: room for a dot.
+std::optional<std::pair<int, int>> OpenSpot(Painter& painter, int margin)
+{
+    const int w = painter.texWidth, h = painter.texHeight;
+    const Color32 white {255, 255, 255, 255};
+    for (int y = margin; y < h - margin; y += 4) {
+        for (int x = margin; x < w - margin; x += 4) {
+            bool open = true;
+            for (int j = -margin; j <= margin && open; ++j)
+                for (int i = -margin; i <= margin && open; ++i)
+                    open = painter.Pixels[static_cast<size_t>(x + i + (y + j) * w)] == white;
+            if (open)
+                return std::make_pair(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// Lets the plain effect of the tool's button end, so that the next one
+// heard is the press's own.
+void Silence(TestGame& game)
+{
+    if (GameObject* sound = game.Find("Sound"))
+        game.engine().Destroy(*sound);
+    game.RunFrames(1);
+}
+
+using SoundClip = std::shared_ptr<AudioClip> SoundManager::PaintSound::*;
+
+// What a tap with each tool does. A tap is a press and a release without a
+// move; every tool paints where it is tapped.
+//   Colour  a dot of the tool's radius in the swatch colour
+//   Tile    a dot of the tool's radius showing the swatch's tile
+//   Stars   a colour dot, and the star layer sparkles in the same disc
+//   Fill    the bucket: the whole region
+struct ToolTap {
+    const char* name;
+    void (*choose)(Painter&);
+    Mode mode;
+    int radius; // canvas pixels; the bucket's region reaches further
+    SoundClip pressSound; // none for the second broad tool
+    enum class Paint { Colour, Tile, Stars, Fill } paint;
+};
+
+const ToolTap kToolTaps[] = {
+    {"Brush", [](Painter& p) { p.BrushButton(true); }, Mode::Brush, 15, &SoundManager::PaintSound::OnBrush, ToolTap::Paint::Colour},
+    {"Futre", [](Painter& p) { p.BrushButton(false); }, Mode::Futre, 15, nullptr, ToolTap::Paint::Colour},
+    {"Pen", [](Painter& p) { p.PenButton(); }, Mode::Pen, 5, &SoundManager::PaintSound::OnBrush, ToolTap::Paint::Colour},
+    {"Glitter", [](Painter& p) { p.GlitterButton(); }, Mode::Brush, 15, &SoundManager::PaintSound::OnBrush, ToolTap::Paint::Tile},
+    {"AnimGlitter", [](Painter& p) { p.GlitterAnimButton(); }, Mode::Brush, 15, &SoundManager::PaintSound::OnBrush, ToolTap::Paint::Stars},
+    {"Pattern", [](Painter& p) { p.PatternButton(); }, Mode::Brush, 15, &SoundManager::PaintSound::OnBrush, ToolTap::Paint::Tile},
+    {"Bucket", [](Painter& p) { p.BucketButton(); }, Mode::FloodFill, 15, &SoundManager::PaintSound::OnFill, ToolTap::Paint::Fill},
+};
+
+void PrintTo(const ToolTap& tool, std::ostream* os) { *os << tool.name; }
+
+class PainterToolTapTest : public ::testing::TestWithParam<ToolTap> {};
+
+TEST_P(PainterToolTapTest, ATapPaintsWithTheToolAndIsOneUndoStep)
+{
+    const ToolTap& tool = GetParam();
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    tool.choose(painter);
+    game.RunFrames(30); // the palette settles on its swatch and hands it to the brush
+    ASSERT_EQ(painter.mode, tool.mode);
+    auto spot = OpenSpot(painter, 40);
+    ASSERT_TRUE(spot) << "the picture has room for a dot";
+    const auto [cx, cy] = *spot;
+    const int w = painter.texWidth;
+    const std::vector<Color32> colours = ColourLayer(painter);
+    const std::vector<Color32> stars = painter.StarTexture->GetPixels32();
+    Silence(game);
+
+    Pointer pointer {game};
+    Vector2 p = WindowPointOf(painter, cx, cy);
+    pointer.Down(p);
+    EXPECT_EQ(PlainSoundClip(game), tool.pressSound ? SoundManager::instance->paintSound.*tool.pressSound : nullptr)
+        << "the press sound";
+    pointer.Up(p);
+
+    const std::vector<Color32> painted = ColourLayer(painter);
+    const std::vector<Color32> starsAfter = painter.StarTexture->GetPixels32();
+    auto at = [&](const std::vector<Color32>& layer, int dx, int dy) { return layer[static_cast<size_t>(cx + dx + (cy + dy) * w)]; };
+    EXPECT_NE(at(painted, 0, 0), at(colours, 0, 0)) << "the tapped pixel is painted";
+    EXPECT_NE(at(painted, tool.radius - 2, 0), at(colours, tool.radius - 2, 0)) << "inside the dot's rim";
+    EXPECT_NE(at(painted, 0, -(tool.radius - 2)), at(colours, 0, -(tool.radius - 2))) << "inside the dot's rim";
+    if (tool.paint == ToolTap::Paint::Fill) {
+        EXPECT_NE(at(painted, 0, 38), at(colours, 0, 38)) << "the bucket fills the region";
+    } else {
+        EXPECT_EQ(at(painted, tool.radius + 2, 0), at(colours, tool.radius + 2, 0)) << "outside the dot";
+        EXPECT_EQ(at(painted, 0, tool.radius + 2), at(colours, 0, tool.radius + 2)) << "outside the dot";
+    }
+    if (tool.paint == ToolTap::Paint::Tile) {
+        // The tiles are opaque and repeat in canvas pixels; inside the dot's
+        // hard edge each pixel is the tile's own.
+        const Texture* tile = painter.Mat->GetFloat("_UsePattern") >= 0.5f ? painter.Mat->GetTexture("_PatternTex") : nullptr;
+        ASSERT_TRUE(tile) << "the palette handed a tile to the brush";
+        std::vector<Color32> seen;
+        for (int dy = -(tool.radius - 2); dy <= tool.radius - 2; ++dy) {
+            for (int dx = -(tool.radius - 2); dx <= tool.radius - 2; ++dx) {
+                if (dx * dx + dy * dy > (tool.radius - 2) * (tool.radius - 2))
+                    continue;
+                const int x = cx + dx, y = cy + dy;
+                const Color32 texel = tile->GetPixel(x % tile->Width(), y % tile->Height());
+                ASSERT_EQ(at(painted, dx, dy), (Color32 {texel.r, texel.g, texel.b, 255})) << "dot pixel " << dx << "," << dy;
+                if (std::find(seen.begin(), seen.end(), texel) == seen.end())
+                    seen.push_back(texel);
+            }
+        }
+        EXPECT_GT(seen.size(), 1u) << "the dot shows a pattern, not one colour";
+    }
+    if (tool.paint == ToolTap::Paint::Stars) {
+        EXPECT_EQ(at(starsAfter, 0, 0).a, 255) << "animated glitter sparkles where it was tapped";
+        EXPECT_EQ(at(starsAfter, tool.radius - 1, 0).a, 255);
+        EXPECT_EQ(at(starsAfter, tool.radius + 2, 0).a, 0);
+    } else {
+        EXPECT_EQ(starsAfter, stars);
+    }
+    EXPECT_EQ(painter.SavedElement, 1) << "the tap is one undo step";
+
+    game.TapObject("Painter.Undo");
+    EXPECT_EQ(ColourLayer(painter), colours) << "undo takes the tap away";
+    EXPECT_EQ(painter.StarTexture->GetPixels32(), stars);
+    EXPECT_EQ(painter.SavedElement, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, PainterToolTapTest, ::testing::ValuesIn(kToolTaps),
+    [](const ::testing::TestParamInfo<ToolTap>& param) { return std::string(param.param.name); });
+
+TEST(PainterSceneTest, APressThatPaintsNothingTakesNoUndoStep)
 {
     TempDir dir;
     TestGame game(dir.Path());
     Painter& painter = OpenPicture(game, kPicture);
-    game.TapObject("BrushButton");
-    ASSERT_EQ(painter.mode, Mode::Brush);
-    std::vector<Color32> before = ColourLayer(painter);
-    Vector2 p = WindowPointOf(painter, 10, 10);
+    painter.BrushButton(true);
+    game.RunFrames(30);
+    const int w = painter.texWidth, h = painter.texHeight;
+    // A line pixel with a line pixel to its left locks nothing, so nothing
+    // can be painted from it.
+    int lx = -1, ly = -1;
+    for (int i = w + 1; i < w * h && lx < 0; ++i)
+        if (!painter.CheckPixel(i) && !painter.CheckPixel(i - 1) && i % w > 0) {
+            lx = i % w;
+            ly = i / w;
+        }
+    ASSERT_GE(lx, 0) << "the picture has lines two pixels wide";
+    auto spot = OpenSpot(painter, 40);
+    ASSERT_TRUE(spot);
     Pointer pointer {game};
-    pointer.Down(p);
-    EXPECT_EQ(PlainSoundClip(game), SoundManager::instance->paintSound.OnBrush) << "the press played the brush sound";
-    pointer.Up(p);
-    EXPECT_EQ(ColourLayer(painter), before);
-    EXPECT_EQ(painter.SavedElement, 1);
+    Vector2 open = WindowPointOf(painter, spot->first, spot->second);
+    pointer.Down(open);
+    pointer.Move(open + Vector2 {6, 0});
+    pointer.Up(open + Vector2 {6, 0});
+    ASSERT_EQ(painter.SavedElement, 1) << "a stroke that painted is a step";
+    const std::vector<Color32> colours = ColourLayer(painter);
 
-    painter.Undo();
-    painter.Undo(); // nothing left to undo: only the sound
+    Vector2 line = WindowPointOf(painter, lx, ly);
+    pointer.Down(line);
+    pointer.Up(line);
+    EXPECT_EQ(ColourLayer(painter), colours);
+    EXPECT_EQ(painter.SavedElement, 1) << "a tap that painted nothing is no step";
+    game.TapObject("Painter.Undo");
+    EXPECT_NE(ColourLayer(painter), colours) << "so undo takes the stroke away";
     EXPECT_EQ(painter.SavedElement, 0);
-    game.RunFrames(1);
-    EXPECT_EQ(PlainSoundClip(game), SoundManager::instance->paintSound.Undo);
+}
+
+TEST(PainterSceneTest, PausingMidStrokeKeepsWhatWasPaintedAndUndoSound)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    painter.GlitterAnimButton();
+    game.RunFrames(30);
+    auto spot = OpenSpot(painter, 40);
+    ASSERT_TRUE(spot);
+    const auto [cx, cy] = *spot;
+    const size_t centre = static_cast<size_t>(cx + cy * painter.texWidth);
+    const std::vector<Color32> bare = ColourLayer(painter);
+    Pointer pointer {game};
+    Vector2 p = WindowPointOf(painter, cx, cy);
+    pointer.Down(p);
+    pointer.Move(p + Vector2 {8, 0});
+    game.engine().SetApplicationPaused(true);
+    // The picture as stored while the game is away holds the stroke's glitter.
+    std::unique_ptr<Texture> stored = ReadTextureFromStore("startexture_" + std::to_string(kPicture));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Pixels()[centre].a, 255) << "the glitter painted before the pause is stored";
+    game.engine().SetApplicationPaused(false);
+    EXPECT_EQ(painter.SavedElement, 1) << "the stroke so far is a step";
+    EXPECT_EQ(painter.StarTexture->Pixels()[centre].a, 255) << "and its glitter shows";
+
+    // The finger was lifted while the game was away: whatever the pointer
+    // does until it is released belongs to no stroke.
+    const std::vector<Color32> paused = ColourLayer(painter);
+    pointer.Move(p + Vector2 {40, 0});
+    pointer.Up(p + Vector2 {40, 0});
+    EXPECT_EQ(ColourLayer(painter), paused);
+    EXPECT_EQ(painter.SavedElement, 1);
+    game.TapObject("Painter.Undo");
+    EXPECT_EQ(ColourLayer(painter), bare) << "undo takes the whole stroke away";
+    EXPECT_EQ(painter.StarTexture->Pixels()[centre].a, 0);
+}
+
+TEST(PainterSceneTest, ClearIsAnUndoStep)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    Painter& painter = OpenPicture(game, kPicture);
+    painter.GlitterAnimButton();
+    painter.SetMode(true);
+    game.RunFrames(30);
+    auto spot = OpenSpot(painter, 4);
+    ASSERT_TRUE(spot);
+    Vector2 p = WindowPointOf(painter, spot->first, spot->second);
+    game.Tap(p.x, p.y);
+    const std::vector<Color32> colours = ColourLayer(painter);
+    const std::vector<Color32> stars = painter.StarTexture->GetPixels32();
+    ASSERT_NE(colours, painter.OriginalTexture->GetPixels32()) << "the bucket painted";
+    ASSERT_EQ(painter.SavedElement, 1);
+
+    Silence(game);
+    game.TapObject("Painter.Clear");
+    EXPECT_EQ(PlainSoundClip(game), SoundManager::instance->paintSound.TrashBin);
+    EXPECT_EQ(ColourLayer(painter), painter.OriginalTexture->GetPixels32()) << "the line art is back";
+    EXPECT_EQ(painter.StarTexture->GetPixels32(), painter.DefaultStarPixels) << "with no glitter";
+    EXPECT_EQ(painter.SavedElement, 2);
+
+    game.TapObject("Painter.Undo");
+    EXPECT_EQ(ColourLayer(painter), colours) << "undo brings the picture back";
+    EXPECT_EQ(painter.StarTexture->GetPixels32(), stars) << "glitter and all";
+    game.TapObject("Painter.Undo");
+    EXPECT_EQ(ColourLayer(painter), painter.OriginalTexture->GetPixels32());
+    EXPECT_EQ(painter.SavedElement, 0);
 }
 
 TEST(PainterSceneTest, LeavingAndReenteringTheCanvasJoinsNothingAcrossTheGap)
@@ -237,10 +456,10 @@ TEST(PainterSceneTest, ADragFromOutsideTheCanvasPressesWhereItEnters)
     pointer.Down(below);
     EXPECT_EQ(painter.SavedElement, 0) << "a press off the canvas takes no snapshot";
     pointer.Move(WindowPointOf(painter, 30, row));
-    EXPECT_EQ(painter.SavedElement, 1) << "entering the canvas presses there";
-    EXPECT_EQ(painter.LockPixelState[static_cast<size_t>(30 + row * painter.texWidth)], 1);
+    EXPECT_EQ(painter.LockPixelState[static_cast<size_t>(30 + row * painter.texWidth)], 1) << "entering the canvas presses there";
     pointer.Move(WindowPointOf(painter, 60, row));
     pointer.Up(WindowPointOf(painter, 60, row));
+    EXPECT_EQ(painter.SavedElement, 1) << "and the stroke from there is a step";
     EXPECT_NE(ColourLayer(painter)[static_cast<size_t>(45 + row * painter.texWidth)], (Color32 {255, 255, 255, 255}));
 }
 
