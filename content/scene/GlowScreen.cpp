@@ -40,12 +40,14 @@ namespace {
 constexpr int kColorLineLayer = 8;
 constexpr int kWhiteLineLayer = 9;
 
-// Canvas units (1200 high). The icon row runs along the top; the colour
-// list fills the right edge below it.
-constexpr float kIcon = 88;
+// Canvas units (1200 high, so 90 units are 72 pixels on a 960-pixel
+// screen: the least a child's finger hits). The icon row runs along the
+// top; the colour list fills the right edge below it.
+constexpr float kIcon = 96;
 constexpr float kIconMargin = 14;
+constexpr float kIconTop = 16;
 constexpr float kIconGap = 16;
-constexpr float kTopRow = 16 + kIcon + 16;
+constexpr float kTopRow = kIconTop + kIcon + 16;
 constexpr float kListWidth = 130;
 constexpr float kListBottom = 16;
 constexpr float kColorButton = 90;
@@ -347,7 +349,7 @@ GameObject& BuildScreenQuad(Engine& e, GameObject& panel)
 
 Button& IconButton(Engine& e, const char* name, GameObject& parent, Vector2 anchor, float x, const char* art)
 {
-    return AddButton(Node(e, name, &parent, anchor, {x, -16}, {kIcon, kIcon}), Assets::SpriteAt(art));
+    return AddButton(Node(e, name, &parent, anchor, {x, -kIconTop}, {kIcon, kIcon}), Assets::SpriteAt(art));
 }
 }
 
