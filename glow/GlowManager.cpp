@@ -27,10 +27,6 @@ GlowManager* GlowManager::instance = nullptr;
 namespace {
 constexpr int kGeneratedColors = 31;
 constexpr float kHueStep = 12;
-// Gap between two colour buttons of the list, canvas units.
-constexpr float kButtonGap = 10;
-// Horizontal place of every button from its anchor in the list.
-constexpr float kButtonX = 30;
 
 void PlaySfx(SoundManager::Sound sound)
 {
@@ -107,7 +103,7 @@ void GlowManager::BuildColorButtons()
         return;
     }
     RectTransform& content = *ColorRect->content;
-    const float h = templateRect->rect().height + kButtonGap;
+    const float h = templateRect->rect().height + ButtonGap;
     const size_t n = PaintColors.size();
     content.sizeDelta = {0, h * static_cast<float>(n)};
     const float contentHeight = content.rect().height;
@@ -123,7 +119,7 @@ void GlowManager::BuildColorButtons()
             image->color = PaintColors[i];
         }
         if (auto* rect = button.transformAs<RectTransform>())
-            rect->anchoredPosition = {kButtonX, h * static_cast<float>(i) + h / 2 - contentHeight / 2};
+            rect->anchoredPosition = {ButtonX, h * static_cast<float>(i) + h / 2 - contentHeight / 2};
     }
 }
 

@@ -35,6 +35,11 @@ public:
 
     static GlowManager* instance;
 
+    // The colour list's layout, canvas units: the gap between two buttons,
+    // and where every button sits horizontally from its anchor in the list.
+    static constexpr float ButtonGap = 10;
+    static constexpr float ButtonX = 30;
+
     Camera* Maincam = nullptr;
     Camera* Glowcam = nullptr;
     GameObject* LineTemplate = nullptr;

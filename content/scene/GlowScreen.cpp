@@ -52,9 +52,13 @@ constexpr float kListWidth = 130;
 constexpr float kListBottom = 16;
 constexpr float kColorButton = 90;
 constexpr float kSelectedScale = 1.2f;
-// Where the list places its buttons from their anchor at the content's left
-// edge; the content is moved right so that they sit in the middle.
-constexpr float kButtonX = 30;
+// The selected button grows past its slot and shakes when tapped; at either
+// end of the list the list's clip must leave room for both, or its ring is
+// cut off there.
+constexpr float kListEndRoom =
+    (kColorButton * kSelectedScale - (kColorButton + GlowManager::ButtonGap)) / 2 + SetGlowColor::ShakeStrength;
+static_assert(kListWidth >= kColorButton * kSelectedScale + 2 * SetGlowColor::ShakeStrength,
+    "the selected button and its shake must fit the list's width");
 
 // The night sky is made for the default portrait screen; others stretch it.
 constexpr int kSkyWidth = 540;
@@ -302,6 +306,8 @@ GameObject& BuildBrushTemplate(Engine& e)
     return brush;
 }
 
+// The pane clips the buttons; the window the content scrolls in is inset
+// from it at the top and bottom, so a selected end button keeps its ring.
 ScrollRect& BuildColorList(Engine& e, GameObject& panel)
 {
     GameObject& list = Node(e, "ColorRect", &panel, {1, 0}, {-kIconMargin, kListBottom}, {kListWidth, 0});
@@ -311,21 +317,26 @@ ScrollRect& BuildColorList(Engine& e, GameObject& panel)
     listRect.sizeDelta = {kListWidth, -(kTopRow + kListBottom)};
     // A faint pane of glass; it also takes the drags that start between buttons.
     AddImage(list, Assets::WhiteSprite(), Color {0.55f, 0.6f, 1, 0.08f}, false);
+    list.AddComponent<RectMask2D>();
     ScrollRect& scroll = list.AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.vertical = true;
     scroll.movementType = ScrollRect::MovementType::Elastic;
 
     GameObject& viewport = Fill(e, "Viewport", &list);
-    viewport.AddComponent<RectMask2D>();
-    scroll.viewport = &RectOf(viewport);
+    RectTransform& viewportRect = RectOf(viewport);
+    viewportRect.SetOffsetMin({0, kListEndRoom});
+    viewportRect.SetOffsetMax({0, -kListEndRoom});
+    scroll.viewport = &viewportRect;
 
     // Grows upwards from the bottom, where the first buttons are.
     GameObject& content = e.CreateObject("Content", &viewport, std::make_unique<RectTransform>());
     RectTransform& contentRect = RectOf(content);
     contentRect.SetAnchors({0, 0}, {1, 0});
     contentRect.pivot = {0.5f, 0};
-    contentRect.anchoredPosition = {kListWidth / 2 - kButtonX, 0};
+    // The buttons sit ButtonX from the content's left edge; moved right so
+    // that they are in the middle of the list.
+    contentRect.anchoredPosition = {kListWidth / 2 - GlowManager::ButtonX, 0};
     contentRect.sizeDelta = {0, 0};
     scroll.content = &contentRect;
     return scroll;
