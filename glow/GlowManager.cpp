@@ -3,6 +3,7 @@
 #include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "fireworks/Line.h"
+#include "glow/SaveSign.h"
 #include "glow/SetGlowColor.h"
 #include "sound/SoundManager.h"
 #include "platform/core/ColorSpace.h"
@@ -306,6 +307,7 @@ void GlowManager::RemapReferences(const CloneMap& map)
     map.Remap(GlowBrushTemplate);
     map.Remap(myRenderer);
     map.Remap(MainCanvas);
+    map.Remap(SavedSign);
 }
 
 void GlowManager::Describe(DumpFields& out) const

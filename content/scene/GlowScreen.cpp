@@ -2,6 +2,7 @@
 
 #include "app/GameManager.h"
 #include "content/scene/Assets.h"
+#include "content/scene/SaveSignBuilder.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "content/shaders/CanvasShaders.h"
@@ -48,6 +49,9 @@ constexpr float kIconMargin = 14;
 constexpr float kIconTop = 16;
 constexpr float kIconGap = 16;
 constexpr float kTopRow = kIconTop + kIcon + 16;
+// The save sign's gallery icon, and its gap below the icon row.
+constexpr float kAlbum = 150;
+constexpr float kAlbumGap = 24;
 constexpr float kListWidth = 130;
 constexpr float kListBottom = 16;
 constexpr float kColorButton = 90;
@@ -405,5 +409,12 @@ GlowManager& BuildGlowScreen(SceneParts& parts)
     IconButton(e, "UndoButton", panel, {1, 1}, x, "art/btn_undo.png").onClick.AddListener("GlowManager.Undo", [g] { g->Undo(); });
     x -= kIcon + kIconGap;
     IconButton(e, "SaveButton", panel, {1, 1}, x, "art/btn_save.png").onClick.AddListener("GlowManager.Save_Image", [g] { g->Save_Image(); });
+    // Last, over everything else: the gallery icon the saved picture flies
+    // into sits in the open sky just below the save button.
+    SaveSignPlace album;
+    album.anchor = {1, 1};
+    album.position = {x - kIcon / 2, -(kTopRow + kAlbumGap + kAlbum / 2)};
+    album.size = kAlbum;
+    glow.SavedSign = &BuildSaveSign(e, panel, album);
     return glow;
 }
