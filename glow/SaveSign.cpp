@@ -32,8 +32,6 @@ void SetActive(T* part, bool active)
     if (part)
         SetActive(&part->gameObject(), active);
 }
-
-void SetAlpha(Color& color, float alpha) { color.a = alpha; }
 }
 
 void SaveSign::Awake()
@@ -141,7 +139,7 @@ void SaveSign::PoseSaved(float t)
 {
     if (Flash) {
         const float u = Progress(t, 0, timing.flashFade);
-        SetAlpha(Flash->color, timing.flashAlpha * (1 - u) * (1 - u));
+        Flash->color.a = timing.flashAlpha * (1 - u) * (1 - u);
         SetActive(Flash, u < 1);
     }
 
@@ -160,9 +158,9 @@ void SaveSign::PoseSaved(float t)
             // It sinks into the icon rather than vanishing on it.
             const float alpha = 1 - Progress(u, 0.75f, 0.25f);
             if (auto* frame = Photo->gameObject().GetComponent<Image>())
-                SetAlpha(frame->color, alpha);
+                frame->color.a = alpha;
             if (Picture)
-                SetAlpha(Picture->color, alpha);
+                Picture->color.a = alpha;
         }
     }
 
