@@ -3,6 +3,7 @@
 #include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "fireworks/Line.h"
+#include "glow/SaveSign.h"
 #include "glow/SetGlowColor.h"
 #include "sound/SoundManager.h"
 #include "platform/core/ColorSpace.h"
@@ -27,10 +28,6 @@ GlowManager* GlowManager::instance = nullptr;
 namespace {
 constexpr int kGeneratedColors = 31;
 constexpr float kHueStep = 12;
-// Gap between two colour buttons of the list, canvas units.
-constexpr float kButtonGap = 10;
-// Horizontal place of every button from its anchor in the list.
-constexpr float kButtonX = 30;
 
 void PlaySfx(SoundManager::Sound sound)
 {
@@ -107,7 +104,7 @@ void GlowManager::BuildColorButtons()
         return;
     }
     RectTransform& content = *ColorRect->content;
-    const float h = templateRect->rect().height + kButtonGap;
+    const float h = templateRect->rect().height + ButtonGap;
     const size_t n = PaintColors.size();
     content.sizeDelta = {0, h * static_cast<float>(n)};
     const float contentHeight = content.rect().height;
@@ -123,7 +120,7 @@ void GlowManager::BuildColorButtons()
             image->color = PaintColors[i];
         }
         if (auto* rect = button.transformAs<RectTransform>())
-            rect->anchoredPosition = {kButtonX, h * static_cast<float>(i) + h / 2 - contentHeight / 2};
+            rect->anchoredPosition = {ButtonX, h * static_cast<float>(i) + h / 2 - contentHeight / 2};
     }
 }
 
@@ -310,6 +307,7 @@ void GlowManager::RemapReferences(const CloneMap& map)
     map.Remap(GlowBrushTemplate);
     map.Remap(myRenderer);
     map.Remap(MainCanvas);
+    map.Remap(SavedSign);
 }
 
 void GlowManager::Describe(DumpFields& out) const

@@ -12,6 +12,7 @@ class Camera;
 class CanvasGroup;
 class Line;
 class Renderer;
+class SaveSign;
 class ScrollRect;
 
 // The glow drawing screen. Every stroke is a narrow white core line over a
@@ -34,6 +35,11 @@ public:
     const char* TypeName() const override { return "GlowManager"; }
 
     static GlowManager* instance;
+
+    // The colour list's layout, canvas units: the gap between two buttons,
+    // and where every button sits horizontally from its anchor in the list.
+    static constexpr float ButtonGap = 10;
+    static constexpr float ButtonX = 30;
 
     Camera* Maincam = nullptr;
     Camera* Glowcam = nullptr;
@@ -66,6 +72,10 @@ public:
     // for the end of a stroke.
     CanvasGroup* MainCanvas = nullptr;
     bool Saving = false;
+    // Shows the child that the picture went into the gallery, or that it did
+    // not. Under MainCanvas, and hidden as a save begins, so it is never in
+    // a picture.
+    SaveSign* SavedSign = nullptr;
 
     // Game start: the screen quad and the colour buttons.
     void Initialized();
@@ -84,7 +94,8 @@ public:
     void Back();
 
     // The picture export (GlowManagerSave.cpp): the interface is hidden for
-    // one frame, the screen captured and saved to the album "Glow".
+    // one frame, the screen captured and saved to the album "Glow", then
+    // SavedSign tells how it went.
     void Save_Image();
     Routine TakeScreenshotAndSave();
     void NativeToolkit_OnImageSaved();

@@ -1,5 +1,6 @@
 #include "glow/GlowManager.h"
 
+#include "glow/SaveSign.h"
 #include "sound/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -50,6 +51,8 @@ void GlowManager::Save_Image()
     // interface's clear look for the one to come back to.
     const bool alreadyHidden = Saving;
     Saving = true;
+    if (SavedSign)
+        SavedSign->Hide();
     if (SoundManager::instance)
         SoundManager::instance->PlaySfx(SoundManager::ScreenShots);
     if (MainCanvas) {
@@ -64,17 +67,27 @@ Routine GlowManager::TakeScreenshotAndSave()
 {
     co_await EndOfFrame();
     const int width = Screen::width(), height = Screen::height();
+    std::shared_ptr<Texture> saved;
     if (width <= 0 || height <= 0) {
         Debug::Log("The screen has no pixels to save; the glow picture is not saved");
     } else if (PhotoGallery* photos = Services().photos; !photos) {
         Debug::Log("No photo gallery is set up; the glow picture is not saved");
     } else {
-        auto picture = std::make_unique<Texture>(width, height, TextureFormat::RGB24);
+        auto picture = std::make_shared<Texture>(width, height, TextureFormat::RGB24);
         ReadScreen(*picture, width, height);
         picture->Apply();
         PhotoGallery::Permission result = photos->SaveImage(*picture, "Glow", "My img {0}.png");
         Debug::Log(std::string("Permission result: ") + PermissionName(result));
-        picture.reset();
+        if (result == PhotoGallery::Permission::Granted)
+            saved = std::move(picture);
+    }
+    // The picture is shown flying into the gallery, and let go once the
+    // sign has gone.
+    if (SavedSign) {
+        if (saved)
+            SavedSign->ShowSaved(std::move(saved));
+        else
+            SavedSign->ShowNotSaved();
     }
     NativeToolkit_OnImageSaved();
 }

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr float kShakeSeconds = 0.3f;
-constexpr float kShakeStrength = 10;
 constexpr int kShakeVibrato = 10;
 constexpr float kShakeRandomness = 90;
 }
@@ -23,7 +22,7 @@ void SetGlowColor::Tap()
         return;
     if (auto* rect = gameObject().transformAs<RectTransform>()) {
         m_shake.Kill(true);
-        m_shake = Tweens::ShakeAnchoredPosition(*rect, kShakeSeconds, kShakeStrength, kShakeVibrato, kShakeRandomness, false, true);
+        m_shake = Tweens::ShakeAnchoredPosition(*rect, kShakeSeconds, ShakeStrength, kShakeVibrato, kShakeRandomness, false, true);
     }
     if (SoundManager::instance)
         SoundManager::instance->PlaySfx(SoundManager::SelectColor);

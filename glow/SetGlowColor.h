@@ -16,6 +16,10 @@ class SetGlowColor : public ComponentOf<SetGlowColor>, public IPointerClickHandl
 public:
     const char* TypeName() const override { return "SetGlowColor"; }
 
+    // How far a tap shakes the button from its place, canvas units; a list
+    // leaves this much room round its buttons so the shake is not clipped.
+    static constexpr float ShakeStrength = 10;
+
     bool isGradient = false;
     bool isSelected = false;
 

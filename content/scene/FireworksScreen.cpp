@@ -33,7 +33,11 @@ using namespace UiKit;
 
 namespace {
 
-constexpr float kIcon = 88;
+// The back button, canvas units (1200 high, so 90 units are 72 pixels on a
+// 960-pixel screen: the least a child's finger hits), in the top-left
+// corner where every screen keeps it.
+constexpr float kIcon = 96;
+constexpr Vector2 kBackPlace {14, -16};
 
 // Drawing order, back to front: the sky, the strokes, the flying fireworks,
 // the bursts.
@@ -284,7 +288,7 @@ FireworksManager& BuildFireworksScreen(SceneParts& parts)
     // Every pixel of the path is offered, so a tap is a firework too.
     manager.Offset = 0;
 
-    GameObject& back = Node(e, "BackButton", &panel, {0, 1}, {14, -16}, {kIcon, kIcon});
+    GameObject& back = Node(e, "BackButton", &panel, {0, 1}, kBackPlace, {kIcon, kIcon});
     AddButton(back, Assets::SpriteAt("art/btn_back.png")).onClick.AddListener("GameManager.BackFromFireWorks", [] {
         if (GameManager::instance)
             GameManager::instance->BackFromFireWorks();

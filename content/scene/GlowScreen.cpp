@@ -2,6 +2,7 @@
 
 #include "app/GameManager.h"
 #include "content/scene/Assets.h"
+#include "content/scene/SaveSignBuilder.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "content/shaders/CanvasShaders.h"
@@ -40,19 +41,28 @@ namespace {
 constexpr int kColorLineLayer = 8;
 constexpr int kWhiteLineLayer = 9;
 
-// Canvas units (1200 high). The icon row runs along the top; the colour
-// list fills the right edge below it.
-constexpr float kIcon = 88;
+// Canvas units (1200 high, so 90 units are 72 pixels on a 960-pixel
+// screen: the least a child's finger hits). The icon row runs along the
+// top; the colour list fills the right edge below it.
+constexpr float kIcon = 96;
 constexpr float kIconMargin = 14;
+constexpr float kIconTop = 16;
 constexpr float kIconGap = 16;
-constexpr float kTopRow = 16 + kIcon + 16;
+constexpr float kTopRow = kIconTop + kIcon + 16;
+// The save sign's gallery icon, and its gap below the icon row.
+constexpr float kAlbum = 150;
+constexpr float kAlbumGap = 24;
 constexpr float kListWidth = 130;
 constexpr float kListBottom = 16;
 constexpr float kColorButton = 90;
 constexpr float kSelectedScale = 1.2f;
-// Where the list places its buttons from their anchor at the content's left
-// edge; the content is moved right so that they sit in the middle.
-constexpr float kButtonX = 30;
+// The selected button grows past its slot and shakes when tapped; at either
+// end of the list the list's clip must leave room for both, or its ring is
+// cut off there.
+constexpr float kListEndRoom =
+    (kColorButton * kSelectedScale - (kColorButton + GlowManager::ButtonGap)) / 2 + SetGlowColor::ShakeStrength;
+static_assert(kListWidth >= kColorButton * kSelectedScale + 2 * SetGlowColor::ShakeStrength,
+    "the selected button and its shake must fit the list's width");
 
 // The night sky is made for the default portrait screen; others stretch it.
 constexpr int kSkyWidth = 540;
@@ -300,6 +310,8 @@ GameObject& BuildBrushTemplate(Engine& e)
     return brush;
 }
 
+// The pane clips the buttons; the window the content scrolls in is inset
+// from it at the top and bottom, so a selected end button keeps its ring.
 ScrollRect& BuildColorList(Engine& e, GameObject& panel)
 {
     GameObject& list = Node(e, "ColorRect", &panel, {1, 0}, {-kIconMargin, kListBottom}, {kListWidth, 0});
@@ -309,21 +321,26 @@ ScrollRect& BuildColorList(Engine& e, GameObject& panel)
     listRect.sizeDelta = {kListWidth, -(kTopRow + kListBottom)};
     // A faint pane of glass; it also takes the drags that start between buttons.
     AddImage(list, Assets::WhiteSprite(), Color {0.55f, 0.6f, 1, 0.08f}, false);
+    list.AddComponent<RectMask2D>();
     ScrollRect& scroll = list.AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.vertical = true;
     scroll.movementType = ScrollRect::MovementType::Elastic;
 
     GameObject& viewport = Fill(e, "Viewport", &list);
-    viewport.AddComponent<RectMask2D>();
-    scroll.viewport = &RectOf(viewport);
+    RectTransform& viewportRect = RectOf(viewport);
+    viewportRect.SetOffsetMin({0, kListEndRoom});
+    viewportRect.SetOffsetMax({0, -kListEndRoom});
+    scroll.viewport = &viewportRect;
 
     // Grows upwards from the bottom, where the first buttons are.
     GameObject& content = e.CreateObject("Content", &viewport, std::make_unique<RectTransform>());
     RectTransform& contentRect = RectOf(content);
     contentRect.SetAnchors({0, 0}, {1, 0});
     contentRect.pivot = {0.5f, 0};
-    contentRect.anchoredPosition = {kListWidth / 2 - kButtonX, 0};
+    // The buttons sit ButtonX from the content's left edge; moved right so
+    // that they are in the middle of the list.
+    contentRect.anchoredPosition = {kListWidth / 2 - GlowManager::ButtonX, 0};
     contentRect.sizeDelta = {0, 0};
     scroll.content = &contentRect;
     return scroll;
@@ -347,7 +364,7 @@ GameObject& BuildScreenQuad(Engine& e, GameObject& panel)
 
 Button& IconButton(Engine& e, const char* name, GameObject& parent, Vector2 anchor, float x, const char* art)
 {
-    return AddButton(Node(e, name, &parent, anchor, {x, -16}, {kIcon, kIcon}), Assets::SpriteAt(art));
+    return AddButton(Node(e, name, &parent, anchor, {x, -kIconTop}, {kIcon, kIcon}), Assets::SpriteAt(art));
 }
 }
 
@@ -392,5 +409,12 @@ GlowManager& BuildGlowScreen(SceneParts& parts)
     IconButton(e, "UndoButton", panel, {1, 1}, x, "art/btn_undo.png").onClick.AddListener("GlowManager.Undo", [g] { g->Undo(); });
     x -= kIcon + kIconGap;
     IconButton(e, "SaveButton", panel, {1, 1}, x, "art/btn_save.png").onClick.AddListener("GlowManager.Save_Image", [g] { g->Save_Image(); });
+    // Last, over everything else: the gallery icon the saved picture flies
+    // into sits in the open sky just below the save button.
+    SaveSignPlace album;
+    album.anchor = {1, 1};
+    album.position = {x - kIcon / 2, -(kTopRow + kAlbumGap + kAlbum / 2)};
+    album.size = kAlbum;
+    glow.SavedSign = &BuildSaveSign(e, panel, album);
     return glow;
 }

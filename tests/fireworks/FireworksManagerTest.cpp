@@ -1,10 +1,15 @@
 #include "fireworks/FireworksManager.h"
 
+#include "app/GameManager.h"
+#include "fireworks/FireworksScene.h"
 #include "fireworks/Line.h"
+#include "glow/GlowManager.h"
 #include "platform/core/Input.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
-#include "fireworks/FireworksScene.h"
+#include "platform/services/AdsMemorySdk.h"
+#include "support/TempDir.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +290,74 @@ TEST_F(FireworksManagerTest, HidingTheScreenClearsIt)
     Frames(1);
     EXPECT_EQ(manager->gameObject().childCount(), 0u);
     EXPECT_EQ(manager->CurrentLine, nullptr);
+}
+
+// The whole game, with advertisements that load when the test delivers
+// them, and the fireworks screen opened and closed the way the screen move
+// does it under the opaque fader.
+class FireworksScreenVisitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        game.RunFrames(60);
+        ASSERT_TRUE(GameManager::instance && GameManager::instance->FireWorksPanel);
+        banner = game.ads().LatestBanner();
+        interstitial = game.ads().LatestInterstitial();
+        ASSERT_TRUE(banner && interstitial);
+        banner->DeliverLoaded();
+        interstitial->DeliverLoaded();
+        ASSERT_TRUE(banner->IsVisible());
+    }
+
+    GameObject& Panel() { return *GameManager::instance->FireWorksPanel; }
+    FireworksManager& Open()
+    {
+        Panel().SetActive(true);
+        FireworksManager* manager = FireworksManager::instance;
+        EXPECT_TRUE(manager);
+        manager->Setup();
+        game.RunFrames(1);
+        return *manager;
+    }
+    void Close()
+    {
+        Panel().SetActive(false);
+        game.RunFrames(1);
+    }
+
+    TempDir dir;
+    TestGame game {dir.Path()};
+    AdsMemorySdk::MemoryBanner* banner = nullptr;
+    AdsMemorySdk::MemoryInterstitial* interstitial = nullptr;
+};
+
+// The glow screen switches its camera's bloom on; whatever it was left as,
+// the night sky of the fireworks is drawn without it.
+TEST_F(FireworksScreenVisitTest, SetupHidesTheBannerAndSwitchesTheGlowEffectOff)
+{
+    ASSERT_TRUE(GameManager::instance->glowManager);
+    Camera& glowCamera = *GameManager::instance->glowManager->Glowcam;
+    glowCamera.postProcessEnabled = true;
+    FireworksManager& manager = Open();
+    EXPECT_EQ(manager.Glowcam, &glowCamera);
+    EXPECT_FALSE(banner->IsVisible());
+    EXPECT_FALSE(glowCamera.postProcessEnabled);
+    EXPECT_EQ(interstitial->ShowCount(), 0) << "opening offers no interstitial";
+}
+
+TEST_F(FireworksScreenVisitTest, HidingTheScreenOffersOneInterstitialEachTime)
+{
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(testing::Message() << "visit " << visit);
+        Open();
+        EXPECT_EQ(interstitial->ShowCount(), 0);
+        Close();
+        EXPECT_EQ(interstitial->ShowCount(), 1);
+        interstitial->DeliverClosed();
+        interstitial = game.ads().LatestInterstitial();
+        ASSERT_TRUE(interstitial);
+        interstitial->DeliverLoaded();
+    }
 }
 
 }

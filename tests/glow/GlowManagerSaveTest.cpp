@@ -1,5 +1,6 @@
 #include "glow/GlowFixture.h"
 
+#include "glow/SaveSign.h"
 #include "platform/core/Log.h"
 #include "platform/services/FolderPhotoGallery.h"
 #include "platform/services/MemoryPhotoGallery.h"
@@ -25,6 +26,26 @@ protected:
     void Use(PhotoGallery& gallery) { Services().photos = &gallery; }
     Vector2 SaveButton() { return CentreOf(gm().GlowPanel->FindChild("SaveButton")->transform()); }
     bool InterfaceShows() const { return glow->MainCanvas->alpha == 1 && !glow->Saving; }
+    SaveSign& Sign() const { return *glow->SavedSign; }
+    const Texture& Frame() { return game.session().Frame(); }
+
+    // Mean brightness, 0 to 255, of the pixels in `area` (screen pixels,
+    // origin bottom-left).
+    static float Brightness(const Texture& t, Rect area)
+    {
+        const int x0 = std::max(0, static_cast<int>(area.x)), y0 = std::max(0, static_cast<int>(area.y));
+        const int x1 = std::min(t.Width(), static_cast<int>(area.xMax())), y1 = std::min(t.Height(), static_cast<int>(area.yMax()));
+        double sum = 0;
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x, ++count) {
+                const Color32 c = t.GetPixel(x, y);
+                sum += (c.r + c.g + c.b) / 3.0;
+            }
+        }
+        return count ? static_cast<float>(sum / count) : 0;
+    }
+    static constexpr Rect kWhole {0, 0, 540, 960};
 
 private:
     PhotoGallery* m_previous = nullptr;
@@ -98,6 +119,78 @@ TEST_F(GlowManagerSaveTest, ThePermissionResultIsLoggedAndTheInterfaceComesBack)
         EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line), 1);
         EXPECT_TRUE(InterfaceShows());
     }
+}
+
+// The picture is taken with the interface hidden, the sign shows only
+// afterwards, and a second save while it still shows leaves it out too.
+TEST_F(GlowManagerSaveTest, ASaveShowsTheSavedSignOnScreenButNeverInThePicture)
+{
+    MemoryPhotoGallery gallery;
+    Use(gallery);
+    game.RunFrames(70); // past the stroke's finish burst
+    Tap(SaveButton());
+    ASSERT_EQ(gallery.Saved().size(), 1u);
+    EXPECT_EQ(Sign().showing(), SaveSign::Showing::Saved);
+    const Texture first = gallery.Saved()[0].image;
+    const float night = Brightness(first, kWhole);
+    ASSERT_LT(night, 60) << "a dark sky to see the sign on";
+
+    game.RunFrames(1);
+    EXPECT_GT(Brightness(Frame(), kWhole), night + 120) << "the camera flash";
+    game.RunFrames(24);
+    ASSERT_TRUE(Sign().Album->gameObject().activeInHierarchy());
+    const Rect album = Sign().Album->ScreenRect();
+    EXPECT_GT(Brightness(Frame(), album), Brightness(first, album) + 60) << "the gallery icon";
+
+    Tap(SaveButton());
+    ASSERT_EQ(gallery.Saved().size(), 2u);
+    const Texture& second = gallery.Saved()[1].image;
+    EXPECT_NEAR(Brightness(second, album), Brightness(first, album), 8) << "no gallery icon in the picture";
+    EXPECT_NEAR(Brightness(second, kWhole), night, 4) << "no flash and no flying picture in it";
+    EXPECT_EQ(Sign().showing(), SaveSign::Showing::Saved) << "the second save shows it again";
+    EXPECT_TRUE(InterfaceShows());
+}
+
+TEST_F(GlowManagerSaveTest, AGalleryThatSavesNothingShowsTheNotSavedSign)
+{
+    MemoryPhotoGallery denied(PhotoGallery::Permission::Denied), asking(PhotoGallery::Permission::ShouldAsk);
+    const struct {
+        const char* name;
+        PhotoGallery* gallery;
+    } cases[] = {{"denied", &denied}, {"not decided", &asking}, {"no gallery at all", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Services().photos = c.gallery;
+        Tap(SaveButton());
+        EXPECT_EQ(Sign().showing(), SaveSign::Showing::NotSaved);
+        bool cross = false, tick = false, flash = false, photo = false;
+        for (int frame = 0; frame < 60 * 4 && Sign().showing() != SaveSign::Showing::Nothing; ++frame) {
+            game.RunFrames(1);
+            cross |= Sign().NotSavedMark->activeInHierarchy();
+            tick |= Sign().Tick->activeInHierarchy();
+            flash |= Sign().Flash->gameObject().activeInHierarchy();
+            photo |= Sign().Photo->gameObject().activeInHierarchy();
+        }
+        EXPECT_TRUE(cross);
+        EXPECT_FALSE(tick);
+        EXPECT_FALSE(flash) << "no flash: nothing was taken";
+        EXPECT_FALSE(photo);
+        EXPECT_EQ(Sign().showing(), SaveSign::Showing::Nothing) << "and it goes";
+        EXPECT_TRUE(InterfaceShows());
+    }
+}
+
+TEST_F(GlowManagerSaveTest, DrawingGoesOnUnderTheSign)
+{
+    MemoryPhotoGallery gallery;
+    Use(gallery);
+    Tap(SaveButton());
+    game.RunFrames(30);
+    ASSERT_TRUE(Sign().Album->gameObject().activeInHierarchy());
+    const size_t before = Strokes().size();
+    const Vector2 onIcon = Sign().Album->ScreenRect().center();
+    Stroke(onIcon, onIcon + Vector2 {-120, -200});
+    EXPECT_EQ(Strokes().size(), before + 1) << "the sign takes no touches";
 }
 
 }

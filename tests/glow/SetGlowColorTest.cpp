@@ -2,6 +2,9 @@
 
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Canvas.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,27 @@ protected:
         return state ? state->parameter.c_str() : "resting";
     }
     static Vector2 PlaceOf(SetGlowColor& b) { return b.gameObject().transformAs<RectTransform>()->anchoredPosition; }
+    // What of `object` can show: the screen cut down by every clipping
+    // rectangle above it, in screen pixels.
+    static Rect VisibleArea(const GameObject& object)
+    {
+        float x0 = 0, y0 = 0, x1 = 540, y1 = 960;
+        for (const GameObject* o = object.parent(); o; o = o->parent()) {
+            const auto* mask = o->GetComponent<RectMask2D>();
+            if (!mask || !mask->enabled())
+                continue;
+            const Rect r = o->transformAs<RectTransform>()->ScreenRect();
+            x0 = std::max(x0, r.x);
+            y0 = std::max(y0, r.y);
+            x1 = std::min(x1, r.xMax());
+            y1 = std::min(y1, r.yMax());
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    static bool Inside(const Rect& inner, const Rect& outer)
+    {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.xMax() <= outer.xMax() && inner.yMax() <= outer.yMax();
+    }
     std::vector<SetGlowColor*> Selected() const
     {
         std::vector<SetGlowColor*> out;
@@ -103,6 +127,40 @@ TEST_F(SetGlowColorTest, TappingTheSameColourTwicePlaysOneSoundAndOneShake)
         ASSERT_EQ(PlaceOf(b), rest) << "no second shake";
     EXPECT_EQ(Playing("test select") - soundsBefore, 1);
     EXPECT_EQ(Selected(), (std::vector<SetGlowColor*> {&b}));
+}
+
+// The selected button grows and shakes; at the ends of the list, where its
+// slot meets the list's edge, its ring must still show whole.
+TEST_F(SetGlowColorTest, TheSelectionRingShowsWholeAtEitherEndOfTheList)
+{
+    const struct {
+        const char* name;
+        bool last;
+    } cases[] = {{"the gradient button, selected on opening", false}, {"the last button, list scrolled to its top", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        SetGlowColor& button = c.last ? *Buttons().back() : *Buttons().front();
+        if (c.last) {
+            glow->ColorRect->SetVerticalNormalizedPosition(1);
+            game.RunFrames(1);
+            button.Tap();
+        }
+        ASSERT_TRUE(button.isSelected);
+        GameObject* ring = button.gameObject().FindChild("Ring");
+        ASSERT_TRUE(ring);
+        // Through the shake and the grow, and at rest.
+        for (int frame = 0; frame < 40; ++frame, game.RunFrames(1)) {
+            ASSERT_TRUE(ring->activeInHierarchy());
+            const Rect shown = ring->transformAs<RectTransform>()->ScreenRect();
+            const Rect visible = VisibleArea(*ring);
+            ASSERT_TRUE(Inside(shown, visible))
+                << "frame " << frame << ": ring " << shown.x << ", " << shown.y << " to " << shown.xMax() << ", "
+                << shown.yMax() << " in " << visible.x << ", " << visible.y << " to " << visible.xMax() << ", " << visible.yMax();
+        }
+        EXPECT_FLOAT_EQ(button.gameObject().transform().localScale.x, 1.2f) << "it did grow";
+        Close();
+    }
 }
 
 }
