@@ -1,6 +1,7 @@
 #include "imaging/TextureScale.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/core/Processors.h"
 #include "platform/graphics/Texture.h"
 
@@ -14,7 +15,7 @@
 #include <new>
 #include <span>
 #include <string>
-#include <thread>
+#include <cassert>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -197,28 +198,13 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
         finishCount = 0;
     }
 
+    // The bands go to the shared pool's waiting threads and to this one,
+    // which works too; the pool wakes this thread when the last band is done,
+    // so no thread is started and nobody polls the finished-band count.
     void (*worker)(ThreadData) = useBilinear ? &BilinearScale : &PointScale;
-    std::vector<std::thread> threads;
-    for (size_t k = 0; k + 1 < bands.size(); ++k) {
-        try {
-            threads.emplace_back(worker, bands[k]);
-        } catch (const std::exception& error) {
-            // The band still has to be done; this thread does it instead.
-            Debug::Log(std::string("TextureScale: cannot start a band thread (") + error.what()
-                + "); computing the band on the calling thread");
-            worker(bands[k]);
-        }
-    }
-    // The calling thread takes the last band, the one with the remainder rows,
-    // instead of idling.
-    worker(bands.back());
-    const int bandCount = static_cast<int>(bands.size());
-    if (bandCount > 1) {
-        while (FinishedBands() < bandCount)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    WorkerPool::Shared().Run(static_cast<int>(bands.size()), [&](int k) { worker(bands[static_cast<size_t>(k)]); },
+        static_cast<int>(bands.size()));
+    assert(FinishedBands() == static_cast<int>(bands.size()) && "every band reports its end");
 
     if (tex.Resize(newWidth, newHeight, std::move(newColors)))
         tex.Apply();

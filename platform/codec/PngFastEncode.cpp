@@ -3,6 +3,7 @@
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
 #include "platform/core/Processors.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/graphics/Texture.h"
 
 #include <libdeflate.h>
@@ -309,18 +310,7 @@ int PngThreadCount(int requested)
 
 void RunOnPngThreads(int threads, const std::function<void()>& work)
 {
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(static_cast<size_t>(std::max(0, threads - 1)));
-        for (int i = 1; i < threads; ++i)
-            helpers.emplace_back(std::cref(work));
-    } catch (const std::exception& error) {
-        Debug::Log("PNG: started only " + std::to_string(helpers.size() + 1) + " of " + std::to_string(threads)
-            + " encoding threads (" + error.what() + "); those do all the work");
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    WorkerPool::Shared().Run(threads, [&](int) { work(); }, threads);
 }
 
 void EncodePngsFast(std::span<const Texture* const> textures, int threads, int bandRows,

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Processors.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/core/Time.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/RenderTexture.h"
@@ -196,12 +197,8 @@ void RunDeferred(GlState& s)
     if (threads <= 1) {
         run(0, height);
     } else {
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back(run, static_cast<int>(height * t / threads), static_cast<int>(height * (t + 1) / threads));
-        run(0, static_cast<int>(height / threads));
-        for (auto& w : workers)
-            w.join();
+        const int bands = static_cast<int>(threads);
+        WorkerPool::Shared().Run(bands, [&](int t) { run(height * t / bands, height * (t + 1) / bands); }, bands);
     }
     target.Apply();
 }
