@@ -185,10 +185,25 @@ Outline TakeOutline(Painter& painter, const std::string& picture, Vector2 pictur
     return o;
 }
 
+// An outline and what the leak finder found in it. The pixels are let go
+// once measured: sixteen pictures at four sizes are a lot to keep.
+struct Measured {
+    Outline outline;
+    AreaReport areas;
+};
+
+Measured Measure(Outline outline)
+{
+    AreaReport areas = FindLeaks(outline);
+    outline.pixels = {};
+    outline.fillable = {};
+    return {std::move(outline), std::move(areas)};
+}
+
 // One picture at the game's size and at each phone size.
 struct PictureOutlines {
-    Outline game;
-    std::vector<Outline> phones;
+    Measured game;
+    std::vector<Measured> phones;
 };
 
 std::string SizeOf(const Outline& o) { return o.picture + " at " + std::to_string(o.width) + " x " + std::to_string(o.height); }
@@ -228,9 +243,9 @@ protected:
             Painter& painter = *Painter::instance;
             Vector2 size {sprite.rect.width, sprite.rect.height};
             PictureOutlines outlines;
-            outlines.game = TakeOutline(painter, picture, size);
+            outlines.game = Measure(TakeOutline(painter, picture, size));
             for (int width : kPhoneWidths)
-                outlines.phones.push_back(DrawAtWidth(game, painter, width, picture, size));
+                outlines.phones.push_back(Measure(DrawAtWidth(game, painter, width, picture, size)));
             s_pictures.push_back(std::move(outlines));
         }
     }
@@ -259,13 +274,13 @@ protected:
     }
 
     // Every outline: the game's size first, then the phone sizes.
-    static std::vector<const Outline*> AllOutlines()
+    static std::vector<const Measured*> AllOutlines()
     {
-        std::vector<const Outline*> all;
+        std::vector<const Measured*> all;
         for (const PictureOutlines& p : s_pictures) {
             all.push_back(&p.game);
-            for (const Outline& o : p.phones)
-                all.push_back(&o);
+            for (const Measured& m : p.phones)
+                all.push_back(&m);
         }
         return all;
     }
@@ -286,21 +301,20 @@ TEST_F(PicturesTest, EveryBakedPictureIsInTheGallery)
 
 TEST_F(PicturesTest, NoTapFillsTwoDrawnAreas)
 {
-    for (const Outline* outline : AllOutlines()) {
-        SCOPED_TRACE(SizeOf(*outline));
-        ASSERT_FALSE(outline->pixels.empty());
-        AreaReport report = FindLeaks(*outline);
-        for (const Leak& leak : report.leaks)
-            ADD_FAILURE() << Describe(*outline, report, leak);
+    for (const Measured* m : AllOutlines()) {
+        SCOPED_TRACE(SizeOf(m->outline));
+        ASSERT_GT(m->outline.width, 0) << "the outline was read";
+        for (const Leak& leak : m->areas.leaks)
+            ADD_FAILURE() << Describe(m->outline, m->areas, leak);
     }
 }
 
 TEST_F(PicturesTest, EveryPictureHasSeveralAreasToColour)
 {
-    for (const Outline* outline : AllOutlines()) {
-        SCOPED_TRACE(SizeOf(*outline));
+    for (const Measured* m : AllOutlines()) {
+        SCOPED_TRACE(SizeOf(m->outline));
         // The background and at least one shape on it.
-        EXPECT_GE(FindLeaks(*outline).areaSizes.size(), 2u) << "one tap would fill the whole picture";
+        EXPECT_GE(m->areas.areaSizes.size(), 2u) << "one tap would fill the whole picture";
     }
 }
 
@@ -308,9 +322,9 @@ TEST_F(PicturesTest, EveryPictureHasSeveralAreasToColour)
 TEST_F(PicturesTest, EveryAreaIsStillThereOnASmallPhone)
 {
     for (const PictureOutlines& p : s_pictures) {
-        size_t areas = FindLeaks(p.game).areaSizes.size();
-        for (const Outline& phone : p.phones)
-            EXPECT_EQ(FindLeaks(phone).areaSizes.size(), areas) << SizeOf(phone) << " beside " << SizeOf(p.game);
+        for (const Measured& phone : p.phones)
+            EXPECT_EQ(phone.areas.areaSizes.size(), p.game.areas.areaSizes.size())
+                << SizeOf(phone.outline) << " beside " << SizeOf(p.game.outline);
     }
 }
 
