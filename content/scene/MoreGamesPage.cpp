@@ -43,6 +43,7 @@ struct MoreGamesStyle {
     float nameHeight = 84;
     float nameFontSize = 34;
     Vector2 downloadSize {320, 104}; // art/btn_word_green.svg, 680 x 220
+    float downloadFontSize = 38;
 };
 const MoreGamesStyle kStyle;
 
@@ -75,7 +76,7 @@ GameObject& EntryTemplate(Engine& e, Vector2 pageSize)
     GameObject& name = Node(e, "GameName", &card, kCentre, {0, next(kStyle.nameHeight)}, {face.width - 2 * kStyle.faceMargin, kStyle.nameHeight});
     info.GameName = &AddText(name, "", kStyle.nameFontSize, kInk);
     GameObject& download = Node(e, "DownloadButton", &card, kCentre, {0, next(kStyle.downloadSize.y)}, kStyle.downloadSize);
-    info.Download = &AddWordButton(e, download, Assets::SpriteAt("art/btn_word_green.png"), "Download", 38, kGreenShade);
+    info.Download = &AddWordButton(e, download, Assets::SpriteAt("art/btn_word_green.png"), "Download", kStyle.downloadFontSize, kGreenShade);
     return entry;
 }
 }

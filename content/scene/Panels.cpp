@@ -37,10 +37,11 @@ struct PanelStyle {
     float titleHeight = 96;
     float titleFontSize = 44;
     float textFontSize = 30;
-    // Round badges and the stars of the rate-us panel.
+    // The rate-us panel's stars, each a button.
     float starSize = 92;
     float starSpacing = 98;
     Vector2 wordButtonSize {340, 110}; // art/btn_word_*.svg, 680 x 220
+    float wordFontSize = 38;
     Vector2 choiceSize {500, 120};     // art/btn_choice_*.svg, 1000 x 240
 };
 const PanelStyle kStyle;
@@ -97,7 +98,7 @@ Button& CloseButton(Engine& e, const Box& box, const char* name)
 Button& WordButton(Engine& e, const Box& box, const char* name, Vector2 position, const std::string& word, const char* art, Color shade)
 {
     GameObject& o = Node(e, name, box.object, kCentre, position, kStyle.wordButtonSize);
-    return AddWordButton(e, o, Assets::SpriteAt(art), word, 38, shade);
+    return AddWordButton(e, o, Assets::SpriteAt(art), word, kStyle.wordFontSize, shade);
 }
 
 // One of the two ad choices: a pill with a slot at its left end for the tick
