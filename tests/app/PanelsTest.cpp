@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,21 +97,30 @@ std::vector<std::string> SmallControls(Engine& engine, float screenWidth, float 
 // carries the stretched panel art.
 GameObject& BodyOf(GameObject* panel) { return panel->GetChild(0).GetChild(0); }
 
-Rect StitchesOnScreen(GameObject& body)
+Vector2 SizeOf(const GameObject& o)
 {
-    Rect units = body.transformAs<RectTransform>()->rect();
-    Rect screen = ScreenRectOf(body);
-    Rect inside = PanelArt::InsideStitches({units.width, units.height});
-    float scale = screen.width / units.width;
-    Vector2 c = screen.center();
-    return {c.x + inside.x * scale, c.y + inside.y * scale, inside.width * scale, inside.height * scale};
+    Rect r = o.transformAs<RectTransform>()->rect();
+    return {r.width, r.height};
 }
+
+// A rectangle given in an object's units from its centre, on screen.
+Rect OnScreen(const GameObject& o, const Rect& local)
+{
+    Rect screen = ScreenRectOf(o);
+    float scale = screen.width / SizeOf(o).x;
+    Vector2 c = screen.center();
+    return {c.x + local.x * scale, c.y + local.y * scale, local.width * scale, local.height * scale};
+}
+
+Rect StitchesOnScreen(const GameObject& body) { return OnScreen(body, PanelArt::InsideStitches(SizeOf(body))); }
 
 // The lines a label's text breaks into on screen: each line of its text
 // wraps at the label's width as the label draws it.
 int DrawnLines(const Text& label)
 {
     FontRasterizer* font = FontRasterizer::Current();
+    if (!font)
+        return 0;
     const RectTransform& rt = label.rectTransform();
     const Transform* root = &rt;
     while (root->parent() && root->parent()->IsRectTransform())
@@ -323,8 +333,8 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
         EXPECT_FALSE(inside.empty());
         for (GameObject* o : inside)
             EXPECT_TRUE(Inside(ScreenRectOf(*o), stitches)) << o->Path() << " " << Describe(ScreenRectOf(*o)) << " stitches " << Describe(stitches);
-        (gm().*c.show)(false);
-        game.RunFrames(30);
+        // Closed at once: the close animations have tests of their own.
+        (gm().*c.panel)->SetActive(false);
     }
 }
 
@@ -346,12 +356,8 @@ TEST_F(PanelsTest, DownloadButtonsSitOnTheirCards)
         ASSERT_TRUE(card);
         GameObject* download = card->FindChild("DownloadButton");
         ASSERT_TRUE(download);
-        Rect units = card->transformAs<RectTransform>()->rect();
         Rect onScreen = ScreenRectOf(*card);
-        Rect face = PanelArt::TileFace({units.width, units.height});
-        float scale = onScreen.width / units.width;
-        Vector2 c = onScreen.center();
-        Rect faceOnScreen {c.x + face.x * scale, c.y + face.y * scale, face.width * scale, face.height * scale};
+        Rect faceOnScreen = OnScreen(*card, PanelArt::TileFace(SizeOf(*card)));
         EXPECT_TRUE(Inside(ScreenRectOf(*download), faceOnScreen)) << Describe(ScreenRectOf(*download)) << " face " << Describe(faceOnScreen);
         // Cards share the view's height; each sits inside it, pages apart.
         EXPECT_GE(onScreen.y, view.y - 0.5f);
@@ -373,8 +379,8 @@ TEST_F(PanelsTest, EveryControlIsBigEnoughForAFinger)
         (gm().*c.show)(true);
         game.RunFrames(30);
         expectAllBigEnough(c.name);
-        (gm().*c.show)(false);
-        game.RunFrames(30);
+        // Closed at once: the close animations have tests of their own.
+        (gm().*c.panel)->SetActive(false);
     }
     AdsScreenState rewarded;
     rewarded.ShownCard = AdsScreenState::Card::RewardedVideo;
@@ -440,6 +446,8 @@ struct WindowSize {
     int height;
 };
 
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+
 std::string SizeName(const ::testing::TestParamInfo<WindowSize>& info)
 {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
@@ -493,8 +501,8 @@ TEST_P(PanelsWindowTest, PanelsFitTheWindowAndKeepTheirLines)
                 continue;
             EXPECT_EQ(DrawnLines(*text), LinesOfText(text->text)) << child->name << ": " << text->text;
         }
-        (gm().*c.show)(false);
-        game.RunFrames(30);
+        // Closed at once: the close animations have tests of their own.
+        (gm().*c.panel)->SetActive(false);
     }
 }
 
