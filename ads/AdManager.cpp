@@ -82,6 +82,14 @@ std::optional<AdsRequest> AdManager::CreateAdRequest() const
     return builder.Build();
 }
 
+AdManager::AdsChoice AdManager::StoredChoice()
+{
+    PreferenceStore* prefs = Services().prefs;
+    if (!prefs || !prefs->HasKey(kPersonalizeAdsKey))
+        return AdsChoice::NotChosen;
+    return prefs->GetInt(kPersonalizeAdsKey) != 0 ? AdsChoice::NonPersonalised : AdsChoice::Personalised;
+}
+
 AdsSdk* AdManager::Sdk() const
 {
     AdsSdk* sdk = AdsSdk::Current();

@@ -51,6 +51,10 @@ public:
     // True asks for non-personalised ads. Stores the choice, reloads every ad
     // and closes the ad-settings panel.
     void SetPersonalizeAds(bool State);
+    // The personalised-ads setting as stored, for the ad-settings panel to
+    // show: not chosen until the first start has stored the default.
+    enum class AdsChoice { NotChosen, Personalised, NonPersonalised };
+    [[nodiscard]] static AdsChoice StoredChoice();
     // A request honouring the stored setting; none before the setting exists.
     [[nodiscard]] std::optional<AdsRequest> CreateAdRequest() const;
 

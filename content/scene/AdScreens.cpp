@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 
 #include <string>
+#include <string_view>
 
 using namespace UiKit;
 
@@ -28,13 +29,22 @@ const Color kInk {0.24f, 0.2f, 0.33f, 1};
 const Color kBannerFace {1, 0.96f, 0.8f, 1};
 const Color kInterstitialFace {0.75f, 0.91f, 1, 1};
 const Color kRewardedFace {0.88f, 0.84f, 1, 1};
-constexpr const char* kCountingTitle = "Your picture unlocks in";
-constexpr const char* kPaidTitle = "Well done! Your picture is ready.";
+// The cards' words keep these line breaks and shrink to fit the screen.
+// Titles sit below the close button's corner, above the art.
+constexpr const char* kCountingTitle = "Your picture\nunlocks in";
+constexpr const char* kPaidTitle = "Well done!\nYour picture is ready.";
+// Canvas units: the cards' labels span the screen but for these margins,
+// and the close buttons are 88 px on a 540 x 960 window.
+constexpr float kCardMargin = 40;
+constexpr float kCloseSize = 110;
+constexpr float kCloseInset = 24;
 
-Text& Label(Engine& e, GameObject* parent, const char* name, Vector2 position, Vector2 size, const std::string& text, float fontSize)
+// A line of a card, across the card at height `y` from its centre.
+Text& Label(Engine& e, GameObject* parent, const char* name, float y, float height, const std::string& text, float fontSize)
 {
-    GameObject& o = Node(e, name, parent, kCentre, position, size);
-    return AddText(o, text, fontSize, kInk);
+    GameObject& o = Node(e, name, parent, kCentre, {0, y}, {-2 * kCardMargin, height});
+    RectOf(o).SetAnchors({0, 0.5f}, {1, 0.5f});
+    return AddFittedText(o, text, fontSize, kInk);
 }
 
 // A full-screen card: an opaque face that takes every tap behind it, the
@@ -45,11 +55,11 @@ GameObject& Card(Engine& e, const char* name, GameObject* parent, Color face, Ga
     AddImage(card, Assets::WhiteSprite(), face, false);
     GameObject& mark = Node(e, std::string(name) + "Mark", &card, kTopLeft, {24, -24}, {80, 80});
     AddImage(mark, Assets::SpriteAt("art/mark_ad.png")).raycastTarget = false;
-    GameObject& art = Node(e, std::string(name) + "Art", &card, kCentre, {0, 110}, {460, 460});
+    GameObject& art = Node(e, std::string(name) + "Art", &card, kCentre, {0, 90}, {400, 400});
     AddImage(art, Assets::SpriteAt("art/promo.png")).raycastTarget = false;
     std::string closeName = name;
     closeName.replace(closeName.find("Card"), 4, "CloseButton");
-    GameObject& close = Node(e, closeName, &card, kTopRight, {-24, -24}, {96, 96});
+    GameObject& close = Node(e, closeName, &card, kTopRight, {-kCloseInset, -kCloseInset}, {kCloseSize, kCloseSize});
     AddButton(close, Assets::SpriteAt("art/btn_close.png")).onClick.AddListener("AdScreens.CloseCard", [screens] { screens->CloseCard(); });
     close.SetActive(false);
     closeButton = &close;
@@ -57,16 +67,29 @@ GameObject& Card(Engine& e, const char* name, GameObject* parent, Color face, Ga
     return card;
 }
 
+// The first object called `name` under `root`, at any depth.
+GameObject* FindBelow(GameObject* root, std::string_view name)
+{
+    if (!root)
+        return nullptr;
+    for (auto& child : root->Children()) {
+        if (child->name == name)
+            return child.get();
+        if (GameObject* found = FindBelow(child.get(), name))
+            return found;
+    }
+    return nullptr;
+}
+
 void BindAdSettings(GameManager& gm, AdManager* ads)
 {
-    GameObject* box = gm.AdSettingsPanel && gm.AdSettingsPanel->childCount() > 0 ? &gm.AdSettingsPanel->GetChild(0) : nullptr;
     // True asks for non-personalised ads.
     const struct {
         const char* name;
         bool nonPersonalised;
     } choices[] = {{"PersonalizedAdsButton", false}, {"NonPersonalizedAdsButton", true}};
     for (auto& choice : choices) {
-        GameObject* o = box ? box->FindChild(choice.name) : nullptr;
+        GameObject* o = FindBelow(gm.AdSettingsPanel, choice.name);
         Button* button = o ? o->GetComponent<Button>() : nullptr;
         if (!button) {
             Debug::Log(std::string("The ad-settings panel has no ") + choice.name + "; that choice cannot be made");
@@ -107,21 +130,28 @@ void BuildAds(Engine& e, GameManager& gm)
     bannerRect.anchoredPosition = {0, 0};
     bannerRect.sizeDelta = {0, 62};
     AddImage(banner, Assets::WhiteSprite(), kBannerFace, false);
-    GameObject& bannerIcon = Node(e, "AdBannerIcon", &banner, {0, 0.5f}, {8, 0}, {52, 52});
+    // Its icon and words grow with the bar, which is taller in canvas units
+    // on a wide window.
+    GameObject& bannerIcon = Fill(e, "AdBannerIcon", &banner);
+    RectOf(bannerIcon).SetAnchors({0, 0.08f}, {0, 0.92f});
+    RectOf(bannerIcon).SetOffsetMin({8, 0});
+    RectOf(bannerIcon).SetOffsetMax({8 + 84, 0});
     AddImage(bannerIcon, Assets::SpriteAt("art/promo.png")).raycastTarget = false;
     GameObject& bannerText = Fill(e, "AdBannerText", &banner);
-    RectOf(bannerText).SetOffsetMin({68, 0});
-    AddText(bannerText, "Colour Meadow \xE2\x80\x94 more pictures every week", 24, kInk);
+    RectOf(bannerText).SetAnchors({0, 0.15f}, {1, 0.85f});
+    RectOf(bannerText).SetOffsetMin({100, 0});
+    RectOf(bannerText).SetOffsetMax({-8, 0});
+    AddFittedText(bannerText, "Colour Meadow \xE2\x80\x94 more pictures every week", 48, kInk, 12);
     banner.SetActive(false);
     screens.AdBanner = &banner;
 
     screens.InterstitialCard = &Card(e, "InterstitialCard", &root, kInterstitialFace, screens.InterstitialCloseButton, &screens);
-    Label(e, screens.InterstitialCard, "InterstitialTitle", {0, 430}, {600, 100}, "Colour Meadow", 56);
-    Label(e, screens.InterstitialCard, "InterstitialText", {0, -210}, {600, 140}, "New pictures to colour every week!", 38);
+    Label(e, screens.InterstitialCard, "InterstitialTitle", 380, 100, "Colour Meadow", 56);
+    Label(e, screens.InterstitialCard, "InterstitialText", -210, 140, "New pictures to colour\nevery week!", 38);
 
     screens.RewardedCard = &Card(e, "RewardedCard", &root, kRewardedFace, screens.RewardedCloseButton, &screens);
-    screens.RewardedTitle = &Label(e, screens.RewardedCard, "RewardedTitle", {0, 430}, {600, 140}, kCountingTitle, 48);
-    screens.RewardedCountdown = &Label(e, screens.RewardedCard, "RewardedCountdown", {0, -250}, {300, 180}, "5", 140);
+    screens.RewardedTitle = &Label(e, screens.RewardedCard, "RewardedTitle", 380, 140, kCountingTitle, 48);
+    screens.RewardedCountdown = &Label(e, screens.RewardedCard, "RewardedCountdown", -250, 180, "5", 140);
 }
 
 void AdScreens::Awake()

@@ -1,6 +1,7 @@
 #include "content/scene/MoreGamesPage.h"
 
 #include "content/scene/Assets.h"
+#include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
@@ -15,48 +16,83 @@
 #include "widgets/GameInfo.h"
 #include "widgets/MoreGameManager.h"
 
+#include <algorithm>
+
 using namespace UiKit;
 
 namespace {
 constexpr Vector2 kCentre {0.5f, 0.5f};
 const Color kInk {0.24f, 0.2f, 0.33f, 1};
-const Color kDownloadColour {0.42f, 0.8f, 0.27f, 1};
-// Below the box's title row, above the row of marks and arrows.
-constexpr Vector2 kViewPosition {0, -10};
-constexpr Vector2 kViewSize {520, 520};
-constexpr float kControlsY = -320;
+const Color kGreenShade {0.24f, 0.6f, 0.17f, 1};
 
-// One page: a card with the game's icon, its name and a download button.
-// PagedScroll sizes the page to the viewport; the parts sit around its centre.
-GameObject& EntryTemplate(Engine& e)
+// The page's sizes in canvas units (90 units are 72 px on a 540 x 960
+// window). The controls row (arrows and marks) sits at the bottom of the
+// area, the page view fills the rest.
+struct MoreGamesStyle {
+    // Between the area's edges and what is inside it, and between the view
+    // and the controls row.
+    float margin = 14;
+    float arrowSize = 100;
+    float markSize = 30;
+    float markSpacing = 12;
+    // A page's card, inside the page by this much on each side.
+    Vector2 cardInset {20, 10};
+    // On the card's white face, top to bottom, between `faceMargin`s.
+    float faceMargin = 10;
+    float iconSize = 190;
+    float nameHeight = 84;
+    float nameFontSize = 34;
+    Vector2 downloadSize {320, 104}; // art/btn_word_green.svg, 680 x 220
+    float downloadFontSize = 38;
+};
+const MoreGamesStyle kStyle;
+
+// One page: a card with the game's icon, its name and a download button,
+// all on the card's white face. PagedScroll sizes the page to the viewport.
+GameObject& EntryTemplate(Engine& e, Vector2 pageSize)
 {
     GameObject& entry = e.CreateTemplate("MoreGameEntry", std::make_unique<RectTransform>());
-    RectOf(entry).sizeDelta = kViewSize;
+    RectOf(entry).sizeDelta = pageSize;
     GameInfo& info = entry.AddComponent<GameInfo>();
     GameObject& card = Fill(e, "Card", &entry);
-    RectOf(card).SetOffsetMin({20, 10});
-    RectOf(card).SetOffsetMax({-20, -10});
+    RectOf(card).SetOffsetMin(kStyle.cardInset);
+    RectOf(card).SetOffsetMax(Vector2 {} - kStyle.cardInset);
     // The card takes the drags that start beside the icon.
     AddImage(card, Assets::SpriteAt("art/tile.png"), Color::White(), false);
-    GameObject& icon = Node(e, "GameIcon", &entry, kCentre, {0, 70}, {260, 260});
+
+    const Rect face = PanelArt::TileFace(pageSize - kStyle.cardInset * 2);
+    // Spread the three parts evenly down the face.
+    const float used = kStyle.iconSize + kStyle.nameHeight + kStyle.downloadSize.y;
+    const float gap = std::max(0.0f, (face.height - 2 * kStyle.faceMargin - used) / 2);
+    float top = face.yMax() - kStyle.faceMargin;
+    auto next = [&](float height) {
+        float centre = top - height * 0.5f;
+        top -= height + gap;
+        return centre;
+    };
+    GameObject& icon = Node(e, "GameIcon", &card, kCentre, {0, next(kStyle.iconSize)}, {kStyle.iconSize, kStyle.iconSize});
     info.Icon = &AddImage(icon, nullptr);
     info.Icon->raycastTarget = false;
-    GameObject& name = Node(e, "GameName", &entry, kCentre, {0, -110}, {440, 70});
-    info.GameName = &AddText(name, "", 38, kInk);
-    GameObject& download = Node(e, "DownloadButton", &entry, kCentre, {0, -195}, {300, 86});
-    info.Download = &AddButton(download, nullptr);
-    static_cast<Image*>(info.Download->targetGraphic)->color = kDownloadColour;
-    GameObject& label = Fill(e, "DownloadLabel", &download);
-    AddText(label, "Download", 34, Color::White());
+    GameObject& name = Node(e, "GameName", &card, kCentre, {0, next(kStyle.nameHeight)}, {face.width - 2 * kStyle.faceMargin, kStyle.nameHeight});
+    info.GameName = &AddText(name, "", kStyle.nameFontSize, kInk);
+    GameObject& download = Node(e, "DownloadButton", &card, kCentre, {0, next(kStyle.downloadSize.y)}, kStyle.downloadSize);
+    info.Download = &AddWordButton(e, download, Assets::SpriteAt("art/btn_word_green.png"), "Download", kStyle.downloadFontSize, kGreenShade);
     return entry;
 }
 }
 
-MoreGameManager& BuildMoreGamesPage(SceneParts& parts, GameObject& box)
+MoreGameManager& BuildMoreGamesPage(SceneParts& parts, GameObject& box, const MoreGamesArea& area)
 {
     Engine& e = *parts.engine;
+    const Rect& inside = area.inside;
 
-    GameObject& view = Node(e, "MoreGameScrollView", &box, kCentre, kViewPosition, kViewSize);
+    // The controls row along the bottom of the area, the view above it.
+    const float controlsY = inside.y + kStyle.margin + kStyle.arrowSize * 0.5f;
+    const float viewBottom = controlsY + kStyle.arrowSize * 0.5f + kStyle.margin;
+    const float viewTop = area.top - kStyle.margin;
+    const Vector2 viewSize {inside.width - 2 * kStyle.margin, viewTop - viewBottom};
+
+    GameObject& view = Node(e, "MoreGameScrollView", &box, kCentre, {0, (viewTop + viewBottom) * 0.5f}, viewSize);
     GameObject& viewport = Fill(e, "MoreGameViewport", &view);
     viewport.AddComponent<RectMask2D>();
     // Takes the drags that start on empty space.
@@ -70,14 +106,18 @@ MoreGameManager& BuildMoreGamesPage(SceneParts& parts, GameObject& box)
     scroll.vertical = false;
 
     auto& paged = view.AddComponent<PagedScroll>();
-    GameObject& previous = Node(e, "MoreGamePreviousButton", &box, kCentre, {-210, kControlsY}, {84, 84});
+    const Vector2 arrow {kStyle.arrowSize, kStyle.arrowSize};
+    const float arrowX = inside.width * 0.5f - kStyle.margin - kStyle.arrowSize * 0.5f;
+    GameObject& previous = Node(e, "MoreGamePreviousButton", &box, kCentre, {-arrowX, controlsY}, arrow);
     paged.previousButton = &AddButton(previous, Assets::SpriteAt("art/btn_prev.png"));
-    GameObject& next = Node(e, "MoreGameNextButton", &box, kCentre, {210, kControlsY}, {84, 84});
+    GameObject& next = Node(e, "MoreGameNextButton", &box, kCentre, {arrowX, controlsY}, arrow);
     paged.nextButton = &AddButton(next, Assets::SpriteAt("art/btn_next.png"));
-    GameObject& marks = Node(e, "MoreGamePageMarks", &box, kCentre, {0, kControlsY}, {300, 40});
+    // The marks between the arrows.
+    const float marksWidth = 2 * (arrowX - kStyle.arrowSize * 0.5f - kStyle.margin);
+    GameObject& marks = Node(e, "MoreGamePageMarks", &box, kCentre, {0, controlsY}, {marksWidth, kStyle.markSize + 10});
     auto& row = marks.AddComponent<GridLayoutGroup>();
-    row.cellSize = {30, 30};
-    row.spacing = {12, 0};
+    row.cellSize = {kStyle.markSize, kStyle.markSize};
+    row.spacing = {kStyle.markSpacing, 0};
     row.constraint = GridLayoutGroup::Constraint::FixedRowCount;
     row.constraintCount = 1;
     row.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
@@ -90,6 +130,6 @@ MoreGameManager& BuildMoreGamesPage(SceneParts& parts, GameObject& box)
 
     auto& manager = view.AddComponent<MoreGameManager>();
     manager.scrollView = &scroll;
-    manager.GameInfoTemplate = &EntryTemplate(e);
+    manager.GameInfoTemplate = &EntryTemplate(e, viewSize);
     return manager;
 }

@@ -1,7 +1,10 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
+#include "content/scene/AdChoiceMarks.h"
 #include "content/scene/Assets.h"
+#include "content/scene/FitToCanvas.h"
 #include "content/scene/MoreGamesPage.h"
+#include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
@@ -17,15 +20,51 @@ namespace {
 constexpr Vector2 kCentre {0.5f, 0.5f};
 const Color kInk {0.24f, 0.2f, 0.33f, 1};
 const Color kShade {0.1f, 0.15f, 0.3f, 0.45f};
+const Color kCoralShade {0.85f, 0.29f, 0.24f, 1};
+
+// The menu panels' sizes in canvas units (the canvas is 1200 high, 675 wide
+// on a 9:16 phone; 90 units are 72 px on a 540 x 960 window, the least a
+// child's finger needs). Positions in a box are from its centre, y up.
+struct PanelStyle {
+    float boxWidth = 600;
+    // The close button sits in the box's top-right corner.
+    float closeSize = 100;
+    float closeInset = 14;
+    // The title row runs along the top inside the stitches, between two
+    // margins as wide as the close button's corner, so it stays centred and
+    // never runs under the close button.
+    float titleGap = 8;
+    float titleHeight = 96;
+    float titleFontSize = 44;
+    float textFontSize = 30;
+    // The rate-us panel's stars, each a button.
+    float starSize = 92;
+    float starSpacing = 98;
+    Vector2 wordButtonSize {340, 110}; // art/btn_word_*.svg, 680 x 220
+    float wordFontSize = 38;
+    Vector2 choiceSize {500, 120};     // art/btn_choice_*.svg, 1000 x 240
+};
+const PanelStyle kStyle;
+
+// Where a panel's content goes: its box's body, which carries the art and
+// shrinks to fit a narrow or short screen. The box above it is what the
+// panel animations move and scale.
+struct Box {
+    GameObject* object = nullptr;
+    Vector2 size;
+};
 
 // A panel: a full-screen shade that takes every tap behind it, and its box
-// as first child (the part the animations move).
-GameObject& Panel(Engine& e, const char* name, GameObject* parent, Vector2 boxSize, GameObject*& box)
+// as first child.
+GameObject& Panel(Engine& e, const char* name, GameObject* parent, float height, Box& box)
 {
     GameObject& panel = Fill(e, name, parent);
     AddImage(panel, Assets::WhiteSprite(), kShade, false);
-    box = &Node(e, std::string(name) + "Box", &panel, kCentre, {0, 0}, boxSize);
-    AddImage(*box, Assets::SpriteAt("art/panel.png"), Color::White(), false);
+    box.size = {kStyle.boxWidth, height};
+    GameObject& moving = Node(e, std::string(name) + "Box", &panel, kCentre, {0, 0}, box.size);
+    box.object = &Fill(e, std::string(name) + "Body", &moving);
+    AddImage(*box.object, Assets::SpriteAt("art/panel.png"), Color::White(), false);
+    box.object->AddComponent<FitToCanvas>();
     panel.SetActive(false);
     return panel;
 }
@@ -33,24 +72,67 @@ GameObject& Panel(Engine& e, const char* name, GameObject* parent, Vector2 boxSi
 Text& Label(Engine& e, GameObject* parent, const char* name, Vector2 position, Vector2 size, const std::string& text, float fontSize)
 {
     GameObject& o = Node(e, name, parent, kCentre, position, size);
-    return AddText(o, text, fontSize, kInk);
+    return AddFittedText(o, text, fontSize, kInk);
 }
 
-Button& CloseButton(Engine& e, GameObject* box, const char* name)
+// The title row of a box runs from just inside the top stitches down to here.
+float TitleBottom(const Box& box)
 {
-    GameObject& o = Node(e, name, box, {1, 1}, {-18, -18}, {84, 84});
+    return PanelArt::InsideStitches(box.size).yMax() - kStyle.titleGap - kStyle.titleHeight;
+}
+
+// The title row of a box, clear of its close button.
+Text& Title(Engine& e, const Box& box, const char* name, const std::string& text)
+{
+    float side = kStyle.closeInset + kStyle.closeSize + kStyle.titleGap;
+    Vector2 size {box.size.x - 2 * side, kStyle.titleHeight};
+    return Label(e, box.object, name, {0, TitleBottom(box) + size.y * 0.5f}, size, text, kStyle.titleFontSize);
+}
+
+Button& CloseButton(Engine& e, const Box& box, const char* name)
+{
+    GameObject& o = Node(e, name, box.object, {1, 1}, {-kStyle.closeInset, -kStyle.closeInset}, {kStyle.closeSize, kStyle.closeSize});
     return AddButton(o, Assets::SpriteAt("art/btn_close.png"));
 }
 
-// A wide button with a word on it.
-Button& WordButton(Engine& e, GameObject* parent, const char* name, Vector2 position, Vector2 size, const std::string& word, Color colour)
+Button& WordButton(Engine& e, const Box& box, const char* name, Vector2 position, const std::string& word, const char* art, Color shade)
 {
-    GameObject& o = Node(e, name, parent, kCentre, position, size);
-    Button& b = AddButton(o, nullptr);
-    static_cast<Image*>(b.targetGraphic)->color = colour;
-    GameObject& text = Fill(e, std::string(name) + "Label", &o);
-    AddText(text, word, 34, Color::White());
-    return b;
+    GameObject& o = Node(e, name, box.object, kCentre, position, kStyle.wordButtonSize);
+    return AddWordButton(e, o, Assets::SpriteAt(art), word, kStyle.wordFontSize, shade);
+}
+
+// One of the two ad choices: a pill with a slot at its left end for the tick
+// and the words beside it. AdChoiceMarks shows which one is in force.
+AdChoiceMarks::Choice ChoiceButton(Engine& e, const Box& box, const char* name, float y, const std::string& words)
+{
+    const Vector2 size = kStyle.choiceSize;
+    GameObject& o = Node(e, name, box.object, kCentre, {0, y}, size);
+    Button& button = AddButton(o, Assets::SpriteAt("art/btn_choice_off.png"));
+    Image* face = static_cast<Image*>(button.targetGraphic);
+    face->preserveAspect = false;
+    // The slot: a circle 118 art pixels from the art's left and top edges.
+    const Vector2 slot {size.x * 118 / 1000, size.y * (240 - 116) / 240};
+    const float tickSize = size.y * 0.56f;
+    AdChoiceMarks::Choice choice;
+    choice.face = face;
+    // The words, between the slot and the pill's right end.
+    const float wordsLeft = slot.x + tickSize * 0.5f + 14;
+    const float wordsRight = size.x - size.y * 0.4f;
+    const struct {
+        const char* suffix;
+        float drop;
+        Text** out;
+    } layers[] = {{"Shade", 4, &choice.shade}, {"Label", 0, &choice.label}};
+    for (auto& layer : layers) {
+        GameObject& layerObject = Node(e, std::string(name) + layer.suffix, &o, {0, 0.5f},
+            {wordsLeft, 4 - layer.drop}, {wordsRight - wordsLeft, size.y * 0.6f});
+        *layer.out = &AddFittedText(layerObject, words, kStyle.textFontSize, kInk);
+    }
+    GameObject& tick = Node(e, std::string(name) + "Tick", &o, {0, 0}, slot - Vector2 {tickSize, tickSize} * 0.5f, {tickSize, tickSize});
+    AddImage(tick, Assets::SpriteAt("art/mark_tick.png")).raycastTarget = false;
+    tick.SetActive(false);
+    choice.tick = &tick;
+    return choice;
 }
 }
 
@@ -59,51 +141,56 @@ void BuildPanels(SceneParts& parts)
     Engine& e = *parts.engine;
     GameManager& gm = *parts.gameManager;
     GameManager* g = &gm;
-    GameObject* box = nullptr;
+    Box box;
 
-    // Rate us: a scale panel.
-    gm.RateUsPanel = &Panel(e, "RateUsPanel", parts.canvas, {580, 560}, box);
-    Label(e, box, "RateUsTitle", {0, 170}, {500, 120}, "Do you like Colour Meadow?", 40);
+    // Rate us: a scale panel. Every star rates, as the button below them does.
+    gm.RateUsPanel = &Panel(e, "RateUsPanel", parts.canvas, 560, box);
+    Title(e, box, "RateUsTitle", "Do you like\nColour Meadow?");
     for (int i = 0; i < 5; ++i) {
-        GameObject& star = Node(e, "Star", box, kCentre, {-200.0f + 100.0f * static_cast<float>(i), 30}, {88, 88});
-        AddImage(star, Assets::SpriteAt("art/btn_rateus.png")).raycastTarget = false;
+        Vector2 position {kStyle.starSpacing * static_cast<float>(i - 2), 40};
+        GameObject& star = Node(e, "Star", box.object, kCentre, position, {kStyle.starSize, kStyle.starSize});
+        AddButton(star, Assets::SpriteAt("art/btn_rateus.png")).onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
     }
-    WordButton(e, box, "RateButton", {0, -150}, {320, 96}, "Rate us", Color {0.98f, 0.45f, 0.38f, 1})
+    WordButton(e, box, "RateButton", {0, -120}, "Rate us", "art/btn_word_coral.png", kCoralShade)
         .onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
     CloseButton(e, box, "RateUsClose").onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(false); });
 
     // Options: a drop-down panel with the privacy policy and the ad settings.
-    gm.OptionsPanel = &Panel(e, "OptionsPanel", parts.canvas, {580, 620}, box);
-    Label(e, box, "OptionsTitle", {0, 220}, {500, 80}, "Options", 48);
-    gm.PrivacyPolicyButton = &AddButton(Node(e, "PrivacyPolicyButton", box, kCentre, {-120, 40}, {170, 170}), Assets::SpriteAt("art/btn_privacy.png"));
-    Label(e, box, "PrivacyLabel", {-120, -80}, {240, 60}, "Privacy", 30);
-    gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", box, kCentre, {120, 40}, {170, 170}), Assets::SpriteAt("art/btn_adsettings.png"));
-    Label(e, box, "AdSettingsLabel", {120, -80}, {240, 60}, "Ads", 30);
+    gm.OptionsPanel = &Panel(e, "OptionsPanel", parts.canvas, 520, box);
+    Title(e, box, "OptionsTitle", "Options");
+    gm.PrivacyPolicyButton = &AddButton(Node(e, "PrivacyPolicyButton", box.object, kCentre, {-120, 0}, {170, 170}), Assets::SpriteAt("art/btn_privacy.png"));
+    Label(e, box.object, "PrivacyLabel", {-120, -118}, {240, 56}, "Privacy", kStyle.textFontSize);
+    gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", box.object, kCentre, {120, 0}, {170, 170}), Assets::SpriteAt("art/btn_adsettings.png"));
+    Label(e, box.object, "AdSettingsLabel", {120, -118}, {240, 56}, "Ads", kStyle.textFontSize);
     gm.AdSettingsButton->onClick.AddListener("GameManager.ShowAdSettingPanel", [g] { g->ShowAdSettingPanel(true); });
     CloseButton(e, box, "OptionsClose").onClick.AddListener("GameManager.ShowOption", [g] { g->ShowOption(false); });
 
-    // Ad settings: a drop-down panel with the two kinds of ads.
-    gm.AdSettingsPanel = &Panel(e, "AdSettingsPanel", parts.canvas, {600, 640}, box);
-    Label(e, box, "AdSettingsTitle", {0, 230}, {520, 80}, "Ads", 48);
-    Label(e, box, "AdSettingsText", {0, 120}, {520, 130}, "Grown-ups: choose which ads the game may show.", 30);
-    WordButton(e, box, "PersonalizedAdsButton", {0, -20}, {460, 100}, "Personalised ads", Color {0.26f, 0.71f, 0.94f, 1});
-    WordButton(e, box, "NonPersonalizedAdsButton", {0, -150}, {460, 100}, "Non-personalised ads", Color {0.42f, 0.8f, 0.27f, 1});
+    // Ad settings: a drop-down panel with the two kinds of ads, the one in
+    // force ticked. BuildAds binds the two choices to the ad manager.
+    gm.AdSettingsPanel = &Panel(e, "AdSettingsPanel", parts.canvas, 620, box);
+    Title(e, box, "AdSettingsTitle", "Ads");
+    Label(e, box.object, "AdSettingsText", {0, 118}, {510, 100}, "Grown-ups: choose which ads\nthe game may show.", kStyle.textFontSize);
+    AdChoiceMarks& marks = gm.AdSettingsPanel->AddComponent<AdChoiceMarks>();
+    marks.personalised = ChoiceButton(e, box, "PersonalizedAdsButton", -10, "Personalised ads");
+    marks.nonPersonalised = ChoiceButton(e, box, "NonPersonalizedAdsButton", -148, "Non-personalised ads");
+    marks.chosenArt = Assets::SpriteAt("art/btn_choice_on.png");
+    marks.plainArt = Assets::SpriteAt("art/btn_choice_off.png");
     CloseButton(e, box, "AdSettingsClose").onClick.AddListener("GameManager.ShowAdSettingPanel", [g] { g->ShowAdSettingPanel(false); });
 
     // Watch a video to unlock a picture: a scale panel.
-    gm.AdWatchPanel = &Panel(e, "AdWatchPanel", parts.canvas, {580, 580}, box);
-    Label(e, box, "AdWatchTitle", {0, 190}, {500, 90}, "Unlock this picture", 44);
-    Label(e, box, "AdWatchText", {0, 90}, {500, 100}, "Watch a short video to colour it.", 30);
-    GameObject& watch = Node(e, "WatchVideoButton", box, kCentre, {0, -90}, {200, 200});
+    gm.AdWatchPanel = &Panel(e, "AdWatchPanel", parts.canvas, 600, box);
+    Title(e, box, "AdWatchTitle", "Unlock this picture");
+    Label(e, box.object, "AdWatchText", {0, 112}, {510, 90}, "Watch a short video\nto colour it.", kStyle.textFontSize);
+    GameObject& watch = Node(e, "WatchVideoButton", box.object, kCentre, {0, -95}, {200, 200});
     gm.WatchVideoButton = &AddButton(watch, Assets::SpriteAt("art/btn_watchvideo.png"));
     // Usable once a video has loaded.
     gm.WatchVideoButton->SetInteractable(false);
     CloseButton(e, box, "AdWatchClose").onClick.AddListener("GameManager.ShowWatchAd", [g] { g->ShowWatchAd(false); });
 
     // More games: a drop-down panel listing the cross-promoted games.
-    gm.MoreGamePanel = &Panel(e, "MoreGamePanel", parts.canvas, {600, 760}, box);
-    Label(e, box, "MoreGameTitle", {0, 300}, {520, 80}, "More games", 48);
-    BuildMoreGamesPage(parts, *box);
+    gm.MoreGamePanel = &Panel(e, "MoreGamePanel", parts.canvas, 900, box);
+    Title(e, box, "MoreGameTitle", "More games");
+    BuildMoreGamesPage(parts, *box.object, {PanelArt::InsideStitches(box.size), TitleBottom(box)});
     CloseButton(e, box, "MoreGameClose").onClick.AddListener("GameManager.ShowMoreGame", [g] { g->ShowMoreGame(false); });
 
     gm.RateUsButton->onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(true); });

@@ -1,10 +1,14 @@
 #include "content/scene/UiKit.h"
 
+#include "content/scene/FitText.h"
+
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+
+#include <algorithm>
 
 namespace UiKit {
 
@@ -71,6 +75,43 @@ Text& AddText(GameObject& object, const std::string& text, float fontSize, Color
     t.fontSize = fontSize;
     t.color = color;
     return t;
+}
+
+Text& AddFittedText(GameObject& object, const std::string& text, float fontSize, Color color, float minFontSize)
+{
+    Text& label = AddText(object, text, fontSize, color);
+    FitText& fit = object.AddComponent<FitText>();
+    fit.maxFontSize = fontSize;
+    fit.minFontSize = std::min(minFontSize, fontSize);
+    return label;
+}
+
+Button& AddWordButton(Engine& engine, GameObject& object, std::shared_ptr<Sprite> art, const std::string& word, float fontSize,
+    Color shade, WordButtonLabels* labels)
+{
+    Button& button = AddButton(object, std::move(art));
+    static_cast<Image*>(button.targetGraphic)->preserveAspect = false;
+    // The pill's face, clear of its round ends and of the rim and shadow below.
+    const Vector2 faceMin {0.12f, 0.2f};
+    const Vector2 faceMax {0.88f, 0.86f};
+    // The shade goes first, so that the white word is drawn over it.
+    const struct {
+        const char* suffix;
+        Color colour;
+        float drop;
+        Text** out;
+    } layers[] = {{"Shade", shade, 0.035f, labels ? &labels->shade : nullptr}, {"Label", Color::White(), 0, labels ? &labels->label : nullptr}};
+    const float height = RectOf(object).sizeDelta.y;
+    for (auto& layer : layers) {
+        GameObject& o = Fill(engine, object.name + layer.suffix, &object);
+        RectTransform& rt = RectOf(o);
+        rt.SetAnchors(faceMin, faceMax);
+        rt.anchoredPosition = {0, -layer.drop * height};
+        Text& text = AddFittedText(o, word, fontSize, layer.colour);
+        if (layer.out)
+            *layer.out = &text;
+    }
+    return button;
 }
 
 }

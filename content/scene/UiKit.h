@@ -28,4 +28,19 @@ Button& AddButton(GameObject& object, std::shared_ptr<Sprite> sprite);
 // An on/off switch: `offArt` shows while off, `onArt` is laid over it while on.
 Toggle& AddToggle(Engine& engine, GameObject& object, std::shared_ptr<Sprite> offArt, std::shared_ptr<Sprite> onArt);
 Text& AddText(GameObject& object, const std::string& text, float fontSize, Color color);
+// A label that keeps the line breaks written into `text` and shrinks, down
+// to `minFontSize`, until it fits its rectangle (FitText).
+Text& AddFittedText(GameObject& object, const std::string& text, float fontSize, Color color, float minFontSize = 20);
+
+// A wide button with a word on it, in the look of the game's round badges:
+// `art` is a pill drawn for the button's shape (stretched over its
+// rectangle, its shadow along the bottom), the word white over a copy of it
+// in `shade` just beneath, shrunk to fit the pill's face. The labels are the
+// children "<name>Label" and "<name>Shade".
+struct WordButtonLabels {
+    Text* label = nullptr;
+    Text* shade = nullptr;
+};
+Button& AddWordButton(Engine& engine, GameObject& object, std::shared_ptr<Sprite> art, const std::string& word, float fontSize,
+    Color shade, WordButtonLabels* labels = nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ImageManager.h"
 #include "content/scene/MoreGamesPage.h"
+#include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
@@ -53,12 +54,15 @@ protected:
             catalogue->moreGame.push_back(game);
         }
         panel = &UiKit::Fill(engine, "MoreGamePanel", &canvas);
-        GameObject& box = UiKit::Node(engine, "MoreGamePanelBox", panel, {0.5f, 0.5f}, {0, 0}, {600, 760});
+        const Vector2 boxSize {600, 900};
+        GameObject& box = UiKit::Node(engine, "MoreGamePanelBox", panel, {0.5f, 0.5f}, {0, 0}, boxSize);
         SceneParts parts;
         parts.engine = &engine;
         parts.canvas = &canvas;
         parts.catalogue = catalogue;
-        manager = &BuildMoreGamesPage(parts, box);
+        // The page below a title row 100 units high.
+        Rect inside = PanelArt::InsideStitches(boxSize);
+        manager = &BuildMoreGamesPage(parts, box, {inside, inside.yMax() - 100});
         panel->SetActive(false);
         engine.Start();
         engine.RunFrame();
