@@ -28,7 +28,7 @@ dump $WORK/home2.json
 tap-object GameManager._GlowButton
 # Where the draw and rate-us buttons were, while the move plays.
 wait 0.5
-tap 270 560
+tap 270 384
 tap 36 864
 wait 3
 dump $WORK/glow.json
@@ -39,12 +39,12 @@ tap-object GlowManager.Save_Image
 wait 1
 tap-object GlowManager.Back
 wait 0.5
-tap 270 560
+tap 270 384
 wait 3.5
 dump $WORK/home3.json
 tap-object GameManager._FireWorksButton
 wait 0.5
-tap 270 560
+tap 270 384
 wait 3
 dump $WORK/fireworks.json
 drag 150 800 300 300 12

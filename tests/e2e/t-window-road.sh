@@ -24,7 +24,7 @@ stroke() {
 
 shot home 2
 check near-colour "$WORK/home.png" 150 408 62 154 43 16   # the draw button, faded in
-click 270 408
+click 270 384
 shot gallery 4
 check near-colour "$WORK/gallery.png" 40 200 255 247 229 6   # the gallery's backdrop beside a tile
 check colourful "$WORK/gallery.png" 40
@@ -42,7 +42,7 @@ check same-colour "$WORK/back.png" 148 140 "$WORK/filled.png" 100 130 24 # tile 
 click 49 51
 shot home2 4
 check near-colour "$WORK/home2.png" 150 408 62 154 43 16
-click 150 664
+click 150 640
 shot glow 4
 check colourful "$WORK/glow.png" 40
 stroke 60 300 300 500
@@ -51,7 +51,7 @@ check near-colour "$WORK/glowed.png" 180 400 255 255 255 40 # the stroke's white
 click 46 48
 shot home3 5
 check near-colour "$WORK/home3.png" 150 408 62 154 43 16
-click 390 664
+click 390 640
 shot fireworks 4
 stroke 150 800 300 300
 shot launched 0.2

@@ -7,7 +7,7 @@ sleep 2
 import -window "$win" "$WORK/home.png"
 check size "$WORK/home.png" 540 960
 check colourful "$WORK/home.png" 40
-xdotool mousemove --window "$win" 270 408 mousedown 1
+xdotool mousemove --window "$win" 270 384 mousedown 1
 sleep 0.2
 xdotool mouseup 1
 sleep 3
