@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -309,12 +310,38 @@ TEST_F(PicturesTest, NoTapFillsTwoDrawnAreas)
     }
 }
 
-TEST_F(PicturesTest, EveryPictureHasSeveralAreasToColour)
+// The areas each picture was drawn with, from the table of the pictures'
+// README ("| 03-cat.svg | pets | ... | 13 |"), by baked file name.
+std::map<std::string, size_t> DesignedAreas()
 {
+    std::map<std::string, size_t> designed;
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/../../content/pictures/README.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| ", 0) != 0 || line.find(".svg |") == std::string::npos)
+            continue;
+        std::string file = line.substr(2, line.find(" |") - 2);
+        size_t last = line.find_last_of('|', line.size() - 2);
+        size_t count = std::stoul(line.substr(last + 1));
+        designed[file.substr(0, file.size() - 4) + ".png"] = count;
+    }
+    return designed;
+}
+
+TEST_F(PicturesTest, EveryPictureHasTheAreasItWasDrawnWith)
+{
+    const std::map<std::string, size_t> designed = DesignedAreas();
+    ASSERT_FALSE(designed.empty()) << "the pictures' README table was read";
     for (const Measured* m : AllOutlines()) {
         SCOPED_TRACE(SizeOf(m->outline));
         // The background and at least one shape on it.
         EXPECT_GE(m->areas.areaSizes.size(), 2u) << "one tap would fill the whole picture";
+        auto found = designed.find(m->outline.picture);
+        if (found == designed.end()) {
+            ADD_FAILURE() << m->outline.picture << " is missing from the pictures' README table";
+            continue;
+        }
+        EXPECT_GE(m->areas.areaSizes.size(), found->second) << "areas the artist drew have merged or vanished";
     }
 }
 
