@@ -201,10 +201,87 @@ Measured Measure(Outline outline)
     return {std::move(outline), std::move(areas)};
 }
 
-// One picture at the game's size and at each phone size.
+// A bucket fill of a picture's largest area on the real canvas: how many of
+// the area's pixels it left unpainted, and how many pixels of the picture's
+// other areas it painted.
+struct FillCheck {
+    size_t areaPixels = 0;
+    size_t unpainted = 0;
+    size_t outside = 0;
+};
+
+FillCheck FillLargestArea(Painter& painter, const AreaRules& rules = {})
+{
+    const int w = painter.texWidth, h = painter.texHeight;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    auto strictOpen = [&](size_t i) {
+        const Color32& c = painter.Pixels[i];
+        return c.r >= rules.nearlyWhite && c.g >= rules.nearlyWhite && c.b >= rules.nearlyWhite;
+    };
+    // The largest strict area, by a flood from each unlabelled open pixel.
+    std::vector<int> label(n, -1);
+    std::vector<size_t> sizes;
+    int best = -1;
+    size_t bestSize = 0, bestSeed = 0;
+    std::vector<size_t> stack;
+    for (size_t seed = 0, id = 0; seed < n; ++seed) {
+        if (label[seed] >= 0 || !strictOpen(seed))
+            continue;
+        size_t size = 0;
+        label[seed] = static_cast<int>(id);
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            size_t i = stack.back();
+            stack.pop_back();
+            ++size;
+            int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            for (auto [nx, ny] : {std::pair {x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                size_t j = static_cast<size_t>(nx) + static_cast<size_t>(ny) * static_cast<size_t>(w);
+                if (label[j] < 0 && strictOpen(j)) {
+                    label[j] = static_cast<int>(id);
+                    stack.push_back(j);
+                }
+            }
+        }
+        sizes.push_back(size);
+        if (size > bestSize) {
+            bestSize = size;
+            best = static_cast<int>(id);
+            bestSeed = seed;
+        }
+        ++id;
+    }
+    FillCheck check;
+    check.areaPixels = bestSize;
+    if (best < 0)
+        return check;
+    std::vector<Color32> before = painter.FinalRendererTexture->GetPixels32();
+    painter.BucketButton();
+    painter.PaintColor = Color {0.9f, 0.1f, 0.2f, 1};
+    Vector2 at {static_cast<float>(bestSeed % static_cast<size_t>(w)) + 0.5f, static_cast<float>(bestSeed / static_cast<size_t>(w)) + 0.5f};
+    painter.CreateAreaLock(static_cast<int>(at.x), static_cast<int>(at.y));
+    painter.PaintLine(at, at, static_cast<float>(w) * static_cast<float>(h));
+    std::vector<Color32> after = painter.FinalRendererTexture->GetPixels32();
+    // Paint may darken the lines around the area and the specks inside them;
+    // it must not reach another area the artist drew.
+    for (size_t i = 0; i < n; ++i) {
+        bool changed = !(after[i] == before[i]);
+        if (label[i] == best && !changed)
+            ++check.unpainted;
+        if (changed && label[i] >= 0 && label[i] != best && sizes[static_cast<size_t>(label[i])] >= static_cast<size_t>(rules.speck))
+            ++check.outside;
+    }
+    return check;
+}
+
+// One picture at the game's size and at each phone size, and a fill of its
+// largest area.
 struct PictureOutlines {
     Measured game;
     std::vector<Measured> phones;
+    FillCheck fill;
 };
 
 std::string SizeOf(const Outline& o) { return o.picture + " at " + std::to_string(o.width) + " x " + std::to_string(o.height); }
@@ -245,6 +322,7 @@ protected:
             Vector2 size {sprite.rect.width, sprite.rect.height};
             PictureOutlines outlines;
             outlines.game = Measure(TakeOutline(painter, picture, size));
+            outlines.fill = FillLargestArea(painter);
             for (int width : kPhoneWidths)
                 outlines.phones.push_back(Measure(DrawAtWidth(game, painter, width, picture, size)));
             s_pictures.push_back(std::move(outlines));
@@ -342,6 +420,18 @@ TEST_F(PicturesTest, EveryPictureHasTheAreasItWasDrawnWith)
             continue;
         }
         EXPECT_GE(m->areas.areaSizes.size(), found->second) << "areas the artist drew have merged or vanished";
+    }
+}
+
+// One tap of the bucket in each picture's largest area paints all of it and
+// nothing beyond its lines.
+TEST_F(PicturesTest, TheBucketFillsTheLargestAreaAndStaysInside)
+{
+    for (const PictureOutlines& p : s_pictures) {
+        SCOPED_TRACE(SizeOf(p.game.outline));
+        EXPECT_GT(p.fill.areaPixels, 1000u);
+        EXPECT_EQ(p.fill.unpainted, 0u) << "of " << p.fill.areaPixels << " pixels of the area";
+        EXPECT_EQ(p.fill.outside, 0u) << "pixels of other areas painted";
     }
 }
 
