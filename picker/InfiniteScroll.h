@@ -35,8 +35,9 @@ struct Sprite;
 //                  below snap.VelocityThreshold it snaps (4)
 //   4. snapping  - a tween carries the strip to the chosen swatch, started
 //                  by that frame (which clears _lerp) or by a tap (LerpTo)
-// Whenever the strip moves, in any state, a swatch that has left the screen
-// is moved to the other end (HandleVerticalScroll), at most one per move.
+// Whenever the strip moves, in any state, the swatches that have left the
+// screen are moved to the other end (HandleVerticalScroll), as many as the
+// move needs.
 //
 // Screen positions are pixels; layout positions are canvas units. OffsetY
 // is the pixels per canvas unit (the screen height over the canvas's
@@ -160,7 +161,10 @@ private:
     void ApplyPicture(int index, const std::vector<std::shared_ptr<Sprite>>& pictures, Image* icon, Choice choice);
     Image* ToolIcon(Mode mode) const;
     int32_t* RememberedSwatch(Mode mode);
+    void CarryRound(float stripLength);
+    bool RecycleOne(float step);
 
     bool m_started = false;
+    bool m_warnedNoStep = false;
     TweenHandle m_snapTween;
 };

@@ -417,6 +417,92 @@ TEST_F(InfiniteScrollTest, AFlungStripOfPicturesNeverShowsAHole)
     }
 }
 
+// Every swatch keeps its ID and its entry in _pagePositions, and the strip
+// runs from its lowest swatch to its highest one swatch and one gap apart.
+void ExpectStripInOrder(const SwatchStrip& strip)
+{
+    for (size_t i = 0; i < strip.rtChildren.size(); ++i) {
+        SCOPED_TRACE("swatch " + std::to_string(i));
+        EXPECT_EQ(strip.rtChildren[i]->gameObject().GetComponent<ColorInfo>()->ID, static_cast<int>(i));
+        EXPECT_EQ(strip._pagePositions[i], strip.rtChildren[i]->anchoredPosition);
+    }
+    const GameObject& object = strip.gameObject();
+    const float pitch = strip.ChildHeight() + strip.ItemSpacing();
+    for (size_t i = 1; i < object.childCount(); ++i) {
+        SCOPED_TRACE("sibling " + std::to_string(i));
+        float below = object.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
+        float above = object.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;
+        EXPECT_NEAR(above - below, pitch, 0.05f);
+    }
+}
+
+struct FlickCase {
+    const char* name;
+    // Pixels a frame of the finger (moves of the finger, `moves` of them),
+    // or, with no moves, canvas units a second the strip is thrown at.
+    float speed;
+    int moves;
+    bool pictures;
+};
+void PrintTo(const FlickCase& c, std::ostream* os) { *os << c.name; }
+
+class InfiniteScrollFlickTest : public InfiniteScrollTest, public ::testing::WithParamInterface<FlickCase> {};
+
+// Each swatch of the strip moved in a frame, up then down: from a finger
+// several swatches a frame fast up to a throw longer than the whole strip.
+TEST_P(InfiniteScrollFlickTest, AFastFlickNeverEmptiesTheStrip)
+{
+    const FlickCase& c = GetParam();
+    Settle();
+    if (c.pictures) {
+        painter->PatternButton();
+        Settle();
+    }
+    const float gap = Shown().ItemSpacing() * carousel->OffsetY;
+    const float stripPixels = static_cast<float>(Shown().rtChildren.size()) * Pitch() * carousel->OffsetY;
+    Rect view = carousel->viewport->ScreenRect();
+    for (float direction : {1.0f, -1.0f}) {
+        SCOPED_TRACE(direction > 0 ? "up" : "down");
+        if (c.moves > 0) {
+            ASSERT_GT(c.speed, Pitch() * carousel->OffsetY) << "more than one swatch a frame";
+            Vector2 p {RestPoint().x, direction > 0 ? view.y + 10 : view.yMax() - 10};
+            engine.input().QueuePointerDown(p);
+            engine.RunFrame();
+            float widest = 0;
+            for (int i = 0; i < c.moves; ++i) {
+                p.y += direction * c.speed;
+                engine.input().QueuePointerMove(p);
+                engine.RunFrame();
+                widest = std::max(widest, WidestGap(Shown(), view));
+            }
+            EXPECT_LE(widest, gap + 0.05f) << "while the finger moves";
+            engine.input().QueuePointerUp(p);
+        } else {
+            ASSERT_GT(c.speed / 60 * carousel->OffsetY, stripPixels) << "further than the whole strip in one frame";
+            carousel->velocity = {0, direction * c.speed};
+            carousel->positiveDrag = direction > 0;
+        }
+        float widest = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            engine.RunFrame();
+            widest = std::max(widest, WidestGap(Shown(), view));
+        }
+        EXPECT_LE(widest, gap + 0.5f) << "while it coasts";
+        carousel->StopMovement();
+        ExpectStripInOrder(Shown());
+    }
+    // The snap still finds the swatch that came to the ring.
+    DragAndHold(Pitch() * carousel->OffsetY, 10);
+    Settle();
+    EXPECT_NEAR(SwatchCentre(carousel->_currentPage).y, RestPoint().y, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(InfiniteScrollFlicks, InfiniteScrollFlickTest,
+    ::testing::Values(FlickCase {"ColoursTwoSwatchesAFrame", 200, 4, false},
+        FlickCase {"PicturesFourSwatchesAFrame", 380, 2, true}, FlickCase {"ThrownColours", 300000, 0, false},
+        FlickCase {"ThrownPictures", 150000, 0, true}),
+    [](const ::testing::TestParamInfo<FlickCase>& param) { return std::string(param.param.name); });
+
 TEST_F(InfiniteScrollTest, ComingBackToTheScreenShowsThePaintersKindOfPaint)
 {
     Settle();
