@@ -31,23 +31,31 @@ using ColouringLayout::kTopBar;
 const Color kInk {0.24f, 0.20f, 0.33f, 1};
 const Color kGlowColour {1.0f, 0.79f, 0.16f, 0.9f};
 
-// Swatches: 80 units with 16 between, so the 100-unit column shows a ring
+// Swatches: 94 units with 16 between, so the 120-unit column shows a ring
 // round the resting one. Strips of pictures hold 18 swatches, enough to
 // run past both screen edges on any screen, which the endless effect needs.
-constexpr Vector2 kSwatchSize {80, 80};
+constexpr Vector2 kSwatchSize {94, 94};
 constexpr float kSwatchSpacing = 16;
-constexpr float kRingSize = 96;
+constexpr float kRingSize = 112;
 constexpr float kFrameOverhang = 3;
 constexpr float kFadeHeight = 90;
+// The fades reach this far past the viewport's ends (where the mask cuts
+// them off), so no row of a swatch peeps out where the mask and the fade
+// round the same edge to different pixels.
+constexpr float kFadeOverhang = 2;
 // Pixels a swatch travels past a screen edge, beyond its own half size,
 // before it is moved to the far end.
 constexpr float kRecycleMargin = 8;
+static_assert(kSwatchSize.x >= ColouringLayout::kMinControl && kRingSize <= kBarWidth);
 
-constexpr float kIconSize = 80;
-constexpr float kGlowSize = 100;
-constexpr float kIconPitch = 136;
-constexpr float kFirstIconTop = kTopBar + 16;
+// The seven tools share the height between the top bar and the banner's
+// space evenly, each in the middle of its share; with the 1076 units a
+// phone leaves them that is 144 units, so 48 units lie between two icons.
+constexpr float kIconSize = 96;
+constexpr float kGlowSize = 120;
 constexpr float kSelectedScale = 1.15f;
+constexpr int kToolCount = 7;
+static_assert(kIconSize >= ColouringLayout::kMinControl && kIconSize * kSelectedScale <= kBarWidth);
 
 float Smoothstep(float from, float to, float x)
 {
@@ -134,16 +142,17 @@ struct Tool {
     Image* InfiniteScroll::Tools::*slot;
 };
 
-// One tool icon: its glow behind it (shown while selected), the icon with
-// its re-texturing material, its button and its looks.
-Image& ToolIcon(Engine& e, GameObject& strip, const Tool& tool, int row, Painter& painter)
+// One tool icon in share `row` of the tool column: its glow behind it
+// (shown while selected), the icon with its re-texturing material, its
+// button and its looks.
+Image& ToolIcon(Engine& e, GameObject& column, const Tool& tool, int row, Painter& painter)
 {
-    float y = -(kFirstIconTop + kIconSize / 2 + kIconPitch * static_cast<float>(row));
-    GameObject& glow = Node(e, std::string(tool.name) + "Glow", &strip, {0.5f, 1}, {0, y}, {kGlowSize, kGlowSize});
+    Vector2 anchor {0.5f, 1 - (static_cast<float>(row) + 0.5f) / static_cast<float>(kToolCount)};
+    GameObject& glow = Node(e, std::string(tool.name) + "Glow", &column, anchor, {0, 0}, {kGlowSize, kGlowSize});
     RectOf(glow).pivot = {0.5f, 0.5f};
     Overlay(glow, SpriteOf(SwatchTextures::Glow()), kGlowColour);
 
-    GameObject& icon = Node(e, std::string(tool.name) + "Button", &strip, {0.5f, 1}, {0, y}, {kIconSize, kIconSize});
+    GameObject& icon = Node(e, std::string(tool.name) + "Button", &column, anchor, {0, 0}, {kIconSize, kIconSize});
     RectOf(icon).pivot = {0.5f, 0.5f};
     std::shared_ptr<Sprite> art = Assets::SpriteAt(tool.art);
     Button& button = AddButton(icon, art);
@@ -162,15 +171,18 @@ Image& ToolIcon(Engine& e, GameObject& strip, const Tool& tool, int row, Painter
     return image;
 }
 
-void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScroll& carousel)
+void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScroll& carousel, float bottomReserve)
 {
     GameObject& strip = Node(e, "ToolStrip", &panel, {0, 0.5f}, {0, 0}, {kBarWidth, 0});
     RectOf(strip).SetAnchors({0, 0}, {0, 1});
     RectOf(strip).pivot = {0, 0.5f};
     AddImage(strip, Assets::WhiteSprite(), kStripColour, false);
+    GameObject& column = Fill(e, "Tools", &strip);
+    RectOf(column).SetOffsetMin({0, bottomReserve});
+    RectOf(column).SetOffsetMax({0, -kTopBar});
 
     using T = InfiniteScroll::Tools;
-    const Tool tools[] = {
+    const Tool tools[kToolCount] = {
         {"Bucket", "art/tool_bucket.png", "Painter.BucketButton", [](Painter& p) { p.BucketButton(); }, &T::Bucket},
         {"Brush", "art/tool_brush.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(true); }, &T::Brush},
         {"Futre", "art/tool_futre.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(false); }, &T::Futre},
@@ -182,19 +194,18 @@ void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScro
     };
     int row = 0;
     for (const Tool& tool : tools)
-        carousel.tools.*(tool.slot) = &ToolIcon(e, strip, tool, row++, painter);
+        carousel.tools.*(tool.slot) = &ToolIcon(e, column, tool, row++, painter);
 }
 
-InfiniteScroll& BuildColumn(Engine& e, GameObject& panel)
+InfiniteScroll& BuildColumn(Engine& e, GameObject& panel, float referenceHeight, float bottomReserve)
 {
-    const Canvas* canvas = panel.GetComponentInParent<Canvas>();
-    const float referenceHeight = canvas ? canvas->referenceHeight : 1200.0f;
     GameObject& column = Node(e, "PaletteStrip", &panel, {1, 0.5f}, {0, 0}, {kBarWidth, 0});
     RectOf(column).SetAnchors({1, 0}, {1, 1});
     RectOf(column).pivot = {1, 0.5f};
     AddImage(column, Assets::WhiteSprite(), kStripColour, false);
 
     GameObject& view = Fill(e, "Palette", &column);
+    RectOf(view).SetOffsetMin({0, bottomReserve});
     RectOf(view).SetOffsetMax({0, -kTopBar});
     InfiniteScroll& carousel = view.AddComponent<InfiniteScroll>();
     GameObject& viewport = Fill(e, "Viewport", &view);
@@ -216,10 +227,10 @@ InfiniteScroll& BuildColumn(Engine& e, GameObject& panel)
     GameObject& ring = Node(e, "SelectionRing", &viewport, {0.5f, 0.5f}, {0, 0}, {kRingSize, kRingSize});
     Overlay(ring, SpriteOf(SwatchTextures::SelectionRing()), kInk);
     GameObject& fades = Fill(e, "EdgeFades", &viewport);
-    GameObject& top = Node(e, "FadeTop", &fades, {0.5f, 1}, {0, 0}, {0, kFadeHeight});
+    GameObject& top = Node(e, "FadeTop", &fades, {0.5f, 1}, {0, kFadeOverhang}, {0, kFadeHeight});
     RectOf(top).SetAnchors({0, 1}, {1, 1});
     Overlay(top, SpriteOf(SwatchTextures::Fade(SwatchTextures::FadeEnd::Top)), kStripColour);
-    GameObject& bottom = Node(e, "FadeBottom", &fades, {0.5f, 0}, {0, 0}, {0, kFadeHeight});
+    GameObject& bottom = Node(e, "FadeBottom", &fades, {0.5f, 0}, {0, -kFadeOverhang}, {0, kFadeHeight});
     RectOf(bottom).SetAnchors({0, 0}, {1, 0});
     Overlay(bottom, SpriteOf(SwatchTextures::Fade(SwatchTextures::FadeEnd::Bottom)), kStripColour);
 
@@ -246,7 +257,10 @@ InfiniteScroll& BuildColumn(Engine& e, GameObject& panel)
 
 InfiniteScroll& BuildPalette(Engine& engine, GameObject& colouringPanel, Painter& painter)
 {
-    InfiniteScroll& carousel = BuildColumn(engine, colouringPanel);
-    BuildToolStrip(engine, colouringPanel, painter, carousel);
+    const Canvas* canvas = colouringPanel.GetComponentInParent<Canvas>();
+    const float referenceHeight = canvas ? canvas->referenceHeight : 1200.0f;
+    const float bottomReserve = ColouringLayout::BannerReserve(referenceHeight);
+    InfiniteScroll& carousel = BuildColumn(engine, colouringPanel, referenceHeight, bottomReserve);
+    BuildToolStrip(engine, colouringPanel, painter, carousel, bottomReserve);
     return carousel;
 }
