@@ -73,8 +73,29 @@ void InfiniteScroll::Start()
     float referenceHeight = canvas && canvas->referenceHeight > 0 ? canvas->referenceHeight : 1200.0f;
     OffsetY = static_cast<float>(Screen::height()) / referenceHeight;
     m_started = true;
+    ShowToolColours();
     Spawn(DrawMode::Default);
     DoAnimationTools(DrawMode::Default);
+}
+
+// Before a tool is first chosen its paint shows the colour it will paint
+// with: its remembered swatch, or for animated glitter the swatch its strip
+// first opens on.
+void InfiniteScroll::ShowToolColours()
+{
+    auto colourOf = [this](int32_t index) -> std::optional<Color> {
+        if (index < 0 || static_cast<size_t>(index) >= m_Colors.size())
+            return std::nullopt;
+        return m_Colors[static_cast<size_t>(index)];
+    };
+    for (Mode mode : {Mode::Brush, Mode::Pen, Mode::FloodFill, Mode::Futre}) {
+        Image* icon = ToolIcon(mode);
+        auto colour = colourOf(*RememberedSwatch(mode));
+        if (icon && colour)
+            icon->color = *colour;
+    }
+    if (auto colour = colourOf(kFirstSwatch); colour && tools.AnimTools)
+        tools.AnimTools->color = *colour;
 }
 
 // The first enabling comes before start-up, which shows the colour strip

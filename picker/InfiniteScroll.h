@@ -153,6 +153,7 @@ private:
     // The per-frame snap leaves the brush's soft edge alone; a tap sets it.
     enum class Choice { BySnap, ByTap };
 
+    void ShowToolColours();
     SwatchStrip* StripOf(DrawMode drawMode) const;
     void Build(SwatchStrip& strip, DrawMode drawMode);
     void SelectAgain(SwatchStrip& strip, DrawMode drawMode);

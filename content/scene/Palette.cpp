@@ -57,32 +57,24 @@ constexpr float kSelectedScale = 1.15f;
 constexpr int kToolCount = 7;
 static_assert(kIconSize >= ColouringLayout::kMinControl && kIconSize * kSelectedScale <= kBarWidth);
 
-float Smoothstep(float from, float to, float x)
-{
-    float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-// Where a tool icon is light (its body, not its ink lines), "_CustomTex"
-// shows through, stretched once over the icon: the glitter or pattern the
-// tool paints with. Without one the icon is left as drawn. "_MainTex" is
-// the icon's own picture.
+// Over the paint part of a tool icon ("_MainTex", the picture of that part
+// alone) "_CustomTex" shows instead, stretched once over the icon: the
+// glitter or pattern the tool paints with. Without one the paint part
+// keeps its own look and tint.
 void ToolIconPass(const SpanInput& in, Color32* row)
 {
     const Texture* custom = in.material.GetTexture("_CustomTex");
-    const Texture* icon = in.material.GetTexture("_MainTex");
-    if (!custom || !icon || custom->Width() == 0 || icon->Width() == 0)
+    const Texture* paint = in.material.GetTexture("_MainTex");
+    if (!custom || !paint || custom->Width() == 0 || paint->Width() == 0)
         return;
     for (int i = 0; i < in.count; ++i) {
         float u = in.uv0.x + in.uvStep.x * static_cast<float>(i);
         float v = in.uv0.y + in.uvStep.y * static_cast<float>(i);
-        Color c = icon->Sample(u, v);
-        float weight = c.a * Smoothstep(0.55f, 0.85f, std::min({c.r, c.g, c.b})) * 0.85f * in.vertexColor.a;
+        float weight = paint->Sample(u, v).a * in.vertexColor.a;
         if (weight <= 0)
             continue;
-        Color paint = custom->Sample(u, v);
         Color under(row[i]);
-        Color mixed = Color::Lerp(under, paint, weight);
+        Color mixed = Color::Lerp(under, custom->Sample(u, v), weight);
         mixed.a = under.a;
         row[i] = Color32(mixed);
     }
@@ -136,15 +128,20 @@ SwatchStrip& Strip(Engine& e, const char* name, GameObject& viewport, DrawMode d
 
 struct Tool {
     const char* name;
+    // The icon without its paint, and its paint alone: the paint is what
+    // takes the chosen colour, glitter or pattern, so every icon stays
+    // itself with every swatch, black and white too.
     const char* art;
+    const char* paint;
     const char* operation;
     std::function<void(Painter&)> press;
     Image* InfiniteScroll::Tools::*slot;
 };
 
 // One tool icon in share `row` of the tool column: its glow behind it
-// (shown while selected), the icon with its re-texturing material, its
-// button and its looks.
+// (shown while selected); the button, whose image is the tool's paint with
+// the re-texturing material and takes the tint; the rest of the icon over
+// it; and its looks.
 Image& ToolIcon(Engine& e, GameObject& column, const Tool& tool, int row, Painter& painter)
 {
     Vector2 anchor {0.5f, 1 - (static_cast<float>(row) + 0.5f) / static_cast<float>(kToolCount)};
@@ -154,12 +151,13 @@ Image& ToolIcon(Engine& e, GameObject& column, const Tool& tool, int row, Painte
 
     GameObject& icon = Node(e, std::string(tool.name) + "Button", &column, anchor, {0, 0}, {kIconSize, kIconSize});
     RectOf(icon).pivot = {0.5f, 0.5f};
-    std::shared_ptr<Sprite> art = Assets::SpriteAt(tool.art);
-    Button& button = AddButton(icon, art);
+    std::shared_ptr<Sprite> paint = Assets::SpriteAt(tool.paint);
+    Button& button = AddButton(icon, paint);
     auto& image = *icon.GetComponent<Image>();
     image.material = std::make_shared<Material>(ToolIconShader());
     image.material->name = std::string(tool.name) + "Icon";
-    image.material->SetTexture("_MainTex", art->texture);
+    image.material->SetTexture("_MainTex", paint->texture);
+    Overlay(Fill(e, "Art", &icon), Assets::SpriteAt(tool.art), Color::White());
     Painter* p = &painter;
     auto press = tool.press;
     button.onClick.AddListener(tool.operation, [p, press] { press(*p); });
@@ -183,14 +181,20 @@ void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScro
 
     using T = InfiniteScroll::Tools;
     const Tool tools[kToolCount] = {
-        {"Bucket", "art/tool_bucket.png", "Painter.BucketButton", [](Painter& p) { p.BucketButton(); }, &T::Bucket},
-        {"Brush", "art/tool_brush.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(true); }, &T::Brush},
-        {"Futre", "art/tool_futre.png", "Painter.BrushButton", [](Painter& p) { p.BrushButton(false); }, &T::Futre},
-        {"Pen", "art/tool_pen.png", "Painter.PenButton", [](Painter& p) { p.PenButton(); }, &T::Pen},
-        {"Glitter", "art/tool_glitter.png", "Painter.GlitterButton", [](Painter& p) { p.GlitterButton(); }, &T::Glitter},
-        {"AnimGlitter", "art/tool_animglitter.png", "Painter.GlitterAnimButton", [](Painter& p) { p.GlitterAnimButton(); },
-            &T::AnimTools},
-        {"Pattern", "art/tool_pattern.png", "Painter.PatternButton", [](Painter& p) { p.PatternButton(); }, &T::Patterne},
+        {"Bucket", "art/tool_bucket.png", "art/tool_bucket_paint.png", "Painter.BucketButton",
+            [](Painter& p) { p.BucketButton(); }, &T::Bucket},
+        {"Brush", "art/tool_brush.png", "art/tool_brush_paint.png", "Painter.BrushButton",
+            [](Painter& p) { p.BrushButton(true); }, &T::Brush},
+        {"Futre", "art/tool_futre.png", "art/tool_futre_paint.png", "Painter.BrushButton",
+            [](Painter& p) { p.BrushButton(false); }, &T::Futre},
+        {"Pen", "art/tool_pen.png", "art/tool_pen_paint.png", "Painter.PenButton", [](Painter& p) { p.PenButton(); },
+            &T::Pen},
+        {"Glitter", "art/tool_glitter.png", "art/tool_glitter_paint.png", "Painter.GlitterButton",
+            [](Painter& p) { p.GlitterButton(); }, &T::Glitter},
+        {"AnimGlitter", "art/tool_animglitter.png", "art/tool_animglitter_paint.png", "Painter.GlitterAnimButton",
+            [](Painter& p) { p.GlitterAnimButton(); }, &T::AnimTools},
+        {"Pattern", "art/tool_pattern.png", "art/tool_pattern_paint.png", "Painter.PatternButton",
+            [](Painter& p) { p.PatternButton(); }, &T::Patterne},
     };
     int row = 0;
     for (const Tool& tool : tools)

@@ -21,6 +21,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,11 @@ TEST_F(InfiniteScrollTest, FirstShowSnapsToTheSeventhSwatchAndPaintsWithIt)
     ExpectColour(carousel->tools.Brush->color, carousel->m_Colors[6]);
     EXPECT_EQ(LookOf(carousel->tools.Brush), "Selected");
     EXPECT_EQ(LookOf(carousel->tools.Pen), "Normal");
+    // The other tools show the colours they will paint with.
+    ExpectColour(carousel->tools.Pen->color, carousel->m_Colors[1]);
+    ExpectColour(carousel->tools.Futre->color, carousel->m_Colors[8]);
+    ExpectColour(carousel->tools.Bucket->color, carousel->m_Colors[10]);
+    ExpectColour(carousel->tools.AnimTools->color, carousel->m_Colors[6]);
 
     GameObject& port = carousel->viewport->gameObject();
     ASSERT_EQ(port.childCount(), 6u) << "four strips and two decorations";
@@ -502,6 +508,72 @@ INSTANTIATE_TEST_SUITE_P(InfiniteScrollFlicks, InfiniteScrollFlickTest,
         FlickCase {"PicturesFourSwatchesAFrame", 380, 2, true}, FlickCase {"ThrownColours", 300000, 0, false},
         FlickCase {"ThrownPictures", 150000, 0, true}),
     [](const ::testing::TestParamInfo<FlickCase>& param) { return std::string(param.param.name); });
+
+struct TintCase {
+    const char* name;
+    void (*press)(Painter&);
+    DrawMode drawMode;
+    Image* InfiniteScroll::Tools::*icon;
+    // A colour the icon is drawn in that is not its paint.
+    Color32 drawn;
+};
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
+
+class InfiniteScrollTintTest : public InfiniteScrollTest, public ::testing::WithParamInterface<TintCase> {};
+
+// Pixels of `frame` inside `area` within `tolerance` of `colour` on every
+// channel.
+int CountNear(const Texture& frame, Rect area, Color32 colour, int tolerance = 10)
+{
+    int count = 0;
+    for (int y = std::max(0, static_cast<int>(area.y)); y < std::min(frame.Height(), static_cast<int>(area.yMax())); ++y) {
+        for (int x = std::max(0, static_cast<int>(area.x)); x < std::min(frame.Width(), static_cast<int>(area.xMax())); ++x) {
+            Color32 p = frame.GetPixel(x, y);
+            if (std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance
+                && std::abs(p.b - colour.b) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Near-black and white are the hard swatches: a whole icon tinted with
+// them turns into a silhouette or washes out. Only the paint part takes the
+// colour; the ink outline and the rest keep what they were drawn with.
+TEST_P(InfiniteScrollTintTest, OnlyThePaintOfTheToolIconTakesTheColour)
+{
+    const TintCase& c = GetParam();
+    const Color32 ink {0x3D, 0x33, 0x55, 255};
+    Settle();
+    c.press(*painter);
+    Settle();
+    for (int swatch : {37, 38}) {
+        SCOPED_TRACE(swatch == 37 ? "near black" : "white");
+        carousel->LerpTo(swatch, c.drawMode);
+        Settle();
+        Image* icon = carousel->tools.*(c.icon);
+        const Color32 chosen(carousel->m_Colors[static_cast<size_t>(swatch)]);
+        Texture frame(540, 960);
+        RenderCanvases(frame);
+        Rect area = icon->rectTransform().ScreenRect();
+        EXPECT_GE(CountNear(frame, area, ink), 150) << "the outline";
+        EXPECT_GE(CountNear(frame, area, c.drawn), 20) << "the rest of the icon";
+        EXPECT_GE(CountNear(frame, area, chosen, 4), 20) << "the paint";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InfiniteScrollTints, InfiniteScrollTintTest,
+    ::testing::Values(TintCase {"Bucket", [](Painter& p) { p.BucketButton(); }, DrawMode::Default,
+                          &InfiniteScroll::Tools::Bucket, {0x43, 0xB6, 0xF0, 255}},
+        TintCase {"Brush", [](Painter& p) { p.BrushButton(true); }, DrawMode::Default, &InfiniteScroll::Tools::Brush,
+            {0xBF, 0xE6, 0xFF, 255}},
+        TintCase {"Futre", [](Painter& p) { p.BrushButton(false); }, DrawMode::Default, &InfiniteScroll::Tools::Futre,
+            {0xC9, 0xC2, 0xDA, 255}},
+        TintCase {"Pen", [](Painter& p) { p.PenButton(); }, DrawMode::Default, &InfiniteScroll::Tools::Pen,
+            {0xFF, 0x9F, 0xB5, 255}},
+        TintCase {"AnimatedGlitter", [](Painter& p) { p.GlitterAnimButton(); }, DrawMode::AnimationGlitter,
+            &InfiniteScroll::Tools::AnimTools, {0x43, 0xB6, 0xF0, 255}}),
+    [](const ::testing::TestParamInfo<TintCase>& param) { return std::string(param.param.name); });
 
 TEST_F(InfiniteScrollTest, ComingBackToTheScreenShowsThePaintersKindOfPaint)
 {
