@@ -292,7 +292,8 @@ void InfiniteScroll::MoveStripTo(int index)
 //   Glitter, Pattern  pattern on, hard edge, white paint, the picture as
 //                     the pattern and on the kind's icon
 //   AnimationGlitter  colour, no pattern, hard edge, tint its icon
-// The soft edge is written by taps only.
+// The soft edge is written by taps only. A bucket pouring one of the last
+// three kinds shows the swatch on its paint as well.
 void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
 {
     Painter* painter = Painter::instance;
@@ -314,8 +315,8 @@ void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
             SetFloat(*painter, "_isBrush", painter->mode == Mode::Brush ? 1.0f : 0.0f);
         return;
     }
-    case DrawMode::Glitter: ApplyPicture(index, m_Glitter, tools.Glitter, choice); return;
-    case DrawMode::Pattern: ApplyPicture(index, m_Patterne, tools.Patterne, choice); return;
+    case DrawMode::Glitter: ApplyPicture(index, m_Glitter, tools.Glitter, choice); break;
+    case DrawMode::Pattern: ApplyPicture(index, m_Patterne, tools.Patterne, choice); break;
     case DrawMode::AnimationGlitter:
         painter->PaintColor = colour;
         SetFloat(*painter, "_UsePattern", 0);
@@ -323,8 +324,11 @@ void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
             SetFloat(*painter, "_isBrush", 0);
         if (tools.AnimTools)
             Tweens::ColorTo(*tools.AnimTools, colour, snap.Duration);
-        return;
+        break;
     }
+    // A bucket pouring this kind of paint shows the new swatch too.
+    if (IsPouring(drawMode))
+        ShowBucketPaint(drawMode);
 }
 
 void InfiniteScroll::ApplyPicture(int index, const std::vector<std::shared_ptr<Sprite>>& pictures, Image* icon, Choice choice)

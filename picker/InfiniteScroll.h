@@ -125,7 +125,9 @@ public:
     [[nodiscard]] static uint8_t ToByte(float f);
     [[nodiscard]] static std::string ToRGBHex(Color c);
 
-    // Marks the icon of the current tool and kind of paint as selected.
+    // Marks the icon of the current tool and kind of paint as selected; a
+    // bucket that pours glitter, animated glitter or a pattern is marked
+    // with the icon of that paint, and its paint shows what it pours.
     void DoAnimationTools(DrawMode drawMode);
     // The tool strip's own switches between kinds of paint; they leave the
     // painter's tool and kind of paint as they are.
@@ -154,6 +156,9 @@ private:
     enum class Choice { BySnap, ByTap };
 
     void ShowToolColours();
+    // The bucket pours a kind of paint other than plain colours.
+    bool IsPouring(DrawMode drawMode) const;
+    void ShowBucketPaint(DrawMode drawMode);
     SwatchStrip* StripOf(DrawMode drawMode) const;
     void Build(SwatchStrip& strip, DrawMode drawMode);
     void SelectAgain(SwatchStrip& strip, DrawMode drawMode);

@@ -18,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "sound/SoundManager.h"
 
 #include <algorithm>
 #include <functional>
@@ -169,6 +170,26 @@ Image& ToolIcon(Engine& e, GameObject& column, const Tool& tool, int row, Painte
     return image;
 }
 
+// The bucket with plain colours is the plain bucket (its other listener).
+// With glitter, animated glitter or a pattern chosen it switches between
+// pouring that paint over a whole region and painting strokes of it, with
+// the sound of the bucket or the brush; the tool strip then shows the
+// bucket glowing beside the kind of paint, its paint in what it pours.
+void BindPour(Button& bucket, Painter& painter)
+{
+    Painter* p = &painter;
+    bucket.onClick.AddListener("Painter.SetMode", [p] {
+        if (p->DrawMode == DrawMode::Default)
+            return;
+        const bool pour = p->mode != Mode::FloodFill;
+        p->SetMode(pour);
+        if (SoundManager::instance)
+            SoundManager::instance->PlaySfx(pour ? SoundManager::FillMode : SoundManager::BrushMode);
+        if (InfiniteScroll::instance)
+            InfiniteScroll::instance->DoAnimationTools(p->DrawMode);
+    });
+}
+
 void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScroll& carousel, float bottomReserve)
 {
     GameObject& strip = Node(e, "ToolStrip", &panel, {0, 0.5f}, {0, 0}, {kBarWidth, 0});
@@ -182,7 +203,11 @@ void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScro
     using T = InfiniteScroll::Tools;
     const Tool tools[kToolCount] = {
         {"Bucket", "art/tool_bucket.png", "art/tool_bucket_paint.png", "Painter.BucketButton",
-            [](Painter& p) { p.BucketButton(); }, &T::Bucket},
+            [](Painter& p) {
+                if (p.DrawMode == DrawMode::Default)
+                    p.BucketButton();
+            },
+            &T::Bucket},
         {"Brush", "art/tool_brush.png", "art/tool_brush_paint.png", "Painter.BrushButton",
             [](Painter& p) { p.BrushButton(true); }, &T::Brush},
         {"Futre", "art/tool_futre.png", "art/tool_futre_paint.png", "Painter.BrushButton",
@@ -199,6 +224,8 @@ void BuildToolStrip(Engine& e, GameObject& panel, Painter& painter, InfiniteScro
     int row = 0;
     for (const Tool& tool : tools)
         carousel.tools.*(tool.slot) = &ToolIcon(e, column, tool, row++, painter);
+    if (Button* bucket = carousel.tools.Bucket->gameObject().GetComponent<Button>())
+        BindPour(*bucket, painter);
 }
 
 InfiniteScroll& BuildColumn(Engine& e, GameObject& panel, float referenceHeight, float bottomReserve)

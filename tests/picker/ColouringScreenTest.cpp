@@ -1,7 +1,13 @@
 #include "app/GameManager.h"
 #include "canvas/Painter.h"
 #include "picker/InfiniteScroll.h"
+#include "picker/SwatchStrip.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/Material.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/graphics/Sprite.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "support/TempDir.h"
@@ -105,6 +111,130 @@ TEST(ColouringScreenTest, EveryControlIsAFingerWideAndApartFromTheOthers)
         EXPECT_FALSE(Overlap(c.hit, drawing)) << "over the drawing area";
         for (size_t j = 0; j < i; ++j)
             EXPECT_FALSE(Overlap(c.hit, controls[j].hit)) << "touches " << controls[j].path;
+    }
+}
+
+// The window pixel (origin top-left) over canvas pixel (x, y). The quad
+// sits over the drawing area, two screen pixels lower.
+Vector2 WindowPointOf(Painter& painter, int x, int y)
+{
+    Rect area = painter.CustomSize->ScreenRect();
+    area.y -= 2;
+    float sx = area.x + (static_cast<float>(x) + 0.5f) / static_cast<float>(painter.texWidth) * area.width;
+    float sy = area.y + (static_cast<float>(y) + 0.5f) / static_cast<float>(painter.texHeight) * area.height;
+    return {sx, static_cast<float>(Screen::height()) - sy};
+}
+
+std::string LookOf(Image* icon)
+{
+    const Animator* animator = icon ? icon->gameObject().GetComponent<Animator>() : nullptr;
+    const Animator::State* state = animator ? animator->ActiveState() : nullptr;
+    return state ? state->parameter : "none";
+}
+
+struct PourCase {
+    const char* name;
+    const char* kindOperation;
+    DrawMode drawMode;
+    Image* InfiniteScroll::Tools::*kindIcon;
+    std::vector<std::shared_ptr<Sprite>> InfiniteScroll::*pictures;
+};
+
+// With the pattern or the glitter chosen, the control bound to SetMode (the
+// bucket) makes the next tap on the canvas pour that paint over the whole
+// region, and the tool strip shows it: the bucket glows beside the kind of
+// paint and its paint shows the picture it pours. Tapped again, it goes
+// back to strokes of the same paint; with plain colours it is the plain
+// bucket.
+TEST(ColouringScreenTest, TheBucketPoursGlitterAndPatternsOverTheWholeRegion)
+{
+    const PourCase cases[] = {
+        {"pattern", "Painter.PatternButton", DrawMode::Pattern, &InfiniteScroll::Tools::Patterne,
+            &InfiniteScroll::m_Patterne},
+        {"glitter", "Painter.GlitterButton", DrawMode::Glitter, &InfiniteScroll::Tools::Glitter,
+            &InfiniteScroll::m_Glitter},
+    };
+    for (const PourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TestGame game(dir.Path());
+        Painter& painter = OpenPicture(game, 1);
+        InfiniteScroll& carousel = *InfiniteScroll::instance;
+        game.TapObject(c.kindOperation);
+        game.RunFrames(30);
+        ASSERT_EQ(painter.DrawMode, c.drawMode);
+        ASSERT_EQ(painter.mode, Mode::Brush);
+
+        game.TapObject("Painter.SetMode");
+        game.RunFrames(30);
+        EXPECT_EQ(painter.mode, Mode::FloodFill);
+        EXPECT_EQ(painter.DrawMode, c.drawMode) << "the same kind of paint";
+        Image* bucket = carousel.tools.Bucket;
+        EXPECT_EQ(LookOf(bucket), "Selected");
+        EXPECT_EQ(LookOf(carousel.tools.*(c.kindIcon)), "Selected");
+        EXPECT_EQ(LookOf(carousel.tools.Brush), "Normal");
+        const auto& pictures = carousel.*(c.pictures);
+        ASSERT_TRUE(bucket->material);
+        EXPECT_EQ(bucket->material->GetTexture("_CustomTex"),
+            pictures[static_cast<size_t>(carousel.swatchstrip->CurrentPage())]->texture.get())
+            << "the bucket's paint shows what it pours";
+        // Another swatch of the same kind: the bucket pours that one now.
+        carousel.LerpTo(carousel.swatchstrip->CurrentPage() + 1, c.drawMode);
+        game.RunFrames(30);
+        const Texture* chosen = pictures[static_cast<size_t>(carousel.swatchstrip->CurrentPage())]->texture.get();
+        EXPECT_EQ(bucket->material->GetTexture("_CustomTex"), chosen);
+        const Texture* pattern = painter.Mat->GetTexture("_PatternTex");
+        ASSERT_EQ(pattern, chosen);
+
+        // The background around the picture, near the canvas's corner.
+        const int x0 = 5, y0 = 5, w = painter.texWidth;
+        ASSERT_TRUE(painter.CheckPixel(x0 + y0 * w));
+        std::vector<Color32> before = painter.FinalRendererTexture->GetPixels32();
+        Vector2 p = WindowPointOf(painter, x0, y0);
+        game.Tap(p.x, p.y);
+        std::vector<Color32> after = painter.FinalRendererTexture->GetPixels32();
+        ASSERT_EQ(after.size(), before.size());
+        size_t region = 0, wrong = 0, touchedOutside = 0;
+        for (int y = 0; y < painter.texHeight; ++y) {
+            for (int x = 0; x < w; ++x) {
+                size_t i = static_cast<size_t>(x + y * w);
+                const Color32 line = painter.Pixels[i];
+                // The fill blends into the line art's soft edges; elsewhere
+                // the paint lands as it is.
+                if (line.r != 255 || line.g != 255 || line.b != 255)
+                    continue;
+                if (!painter.LockPixelState[i]) {
+                    touchedOutside += after[i] == before[i] ? 0 : 1;
+                    continue;
+                }
+                ++region;
+                const Color32 texel = pattern->GetPixel(x % pattern->Width(), y % pattern->Height());
+                wrong += after[i] == (Color32 {texel.r, texel.g, texel.b, 255}) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(region, static_cast<size_t>(w * painter.texHeight / 10)) << "the background is a large region";
+        EXPECT_EQ(wrong, 0u) << "every pixel of the region shows the picture";
+        EXPECT_EQ(touchedOutside, 0u) << "nor anything outside it";
+
+        game.TapObject("Painter.SetMode");
+        game.RunFrames(30);
+        EXPECT_EQ(painter.mode, Mode::Brush);
+        EXPECT_EQ(painter.DrawMode, c.drawMode);
+        EXPECT_EQ(LookOf(bucket), "Normal");
+        EXPECT_EQ(LookOf(carousel.tools.*(c.kindIcon)), "Selected");
+        EXPECT_EQ(bucket->material->GetTexture("_CustomTex"), nullptr);
+
+        // With plain colours the same control is the plain bucket, and stays
+        // the bucket when tapped again.
+        game.TapObject("Painter.PenButton");
+        game.TapObject("Painter.BucketButton");
+        game.TapObject("Painter.BucketButton");
+        game.RunFrames(30);
+        EXPECT_EQ(painter.mode, Mode::FloodFill);
+        EXPECT_EQ(painter.DrawMode, DrawMode::Default);
+        EXPECT_EQ(painter.Mat->GetFloat("_UsePattern"), 0);
+        EXPECT_EQ(LookOf(bucket), "Selected");
+        EXPECT_EQ(LookOf(carousel.tools.*(c.kindIcon)), "Normal");
     }
 }
 

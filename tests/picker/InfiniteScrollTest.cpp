@@ -591,6 +591,8 @@ struct HighlightCase {
     DrawMode drawMode;
     Mode mode;
     Image* InfiniteScroll::Tools::*icon;
+    // The bucket beside the kind of paint it pours.
+    Image* InfiniteScroll::Tools::*pouring = nullptr;
 };
 
 TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaintOtherwise)
@@ -601,8 +603,10 @@ TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaint
         {DrawMode::Default, Mode::Pen, &T::Pen},
         {DrawMode::Default, Mode::Futre, &T::Futre},
         {DrawMode::Glitter, Mode::Pen, &T::Glitter},
-        {DrawMode::AnimationGlitter, Mode::FloodFill, &T::AnimTools},
+        {DrawMode::AnimationGlitter, Mode::FloodFill, &T::AnimTools, &T::Bucket},
         {DrawMode::Pattern, Mode::Brush, &T::Patterne},
+        {DrawMode::Glitter, Mode::FloodFill, &T::Glitter, &T::Bucket},
+        {DrawMode::Pattern, Mode::FloodFill, &T::Patterne, &T::Bucket},
     };
     const std::pair<const char*, Image* T::*> icons[] = {{"Futre", &T::Futre}, {"Brush", &T::Brush}, {"Pen", &T::Pen},
         {"Bucket", &T::Bucket}, {"Patterne", &T::Patterne}, {"Glitter", &T::Glitter}, {"AnimTools", &T::AnimTools}};
@@ -613,7 +617,7 @@ TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaint
         carousel->DoAnimationTools(c.drawMode);
         for (auto& [name, icon] : icons) {
             Image* image = carousel->tools.*icon;
-            EXPECT_EQ(LookOf(image), icon == c.icon ? "Selected" : "Normal") << name;
+            EXPECT_EQ(LookOf(image), icon == c.icon || icon == c.pouring ? "Selected" : "Normal") << name;
             EXPECT_TRUE(AnimatorOf(image)->GetBool("Normal")) << name;
         }
     }
