@@ -55,8 +55,10 @@ public:
         float Duration = 0.25f;
         Ease Easing = Ease::OutQuad;
     };
-    // Tool icons; each carries an Animator with the bools "Normal" and
-    // "Selected", and a material whose "_CustomTex" re-textures it.
+    // Tool icons; each is the paint part of its icon (what the tint
+    // colours; the rest of the icon lies over it), and carries an Animator
+    // with the bools "Normal" and "Selected" and a material whose
+    // "_CustomTex" shows over that paint.
     struct Tools {
         Image* Futre = nullptr;
         Image* Brush = nullptr;
