@@ -73,8 +73,29 @@ void InfiniteScroll::Start()
     float referenceHeight = canvas && canvas->referenceHeight > 0 ? canvas->referenceHeight : 1200.0f;
     OffsetY = static_cast<float>(Screen::height()) / referenceHeight;
     m_started = true;
+    ShowToolColours();
     Spawn(DrawMode::Default);
     DoAnimationTools(DrawMode::Default);
+}
+
+// Before a tool is first chosen its paint shows the colour it will paint
+// with: its remembered swatch, or for animated glitter the swatch its strip
+// first opens on.
+void InfiniteScroll::ShowToolColours()
+{
+    auto colourOf = [this](int32_t index) -> std::optional<Color> {
+        if (index < 0 || static_cast<size_t>(index) >= m_Colors.size())
+            return std::nullopt;
+        return m_Colors[static_cast<size_t>(index)];
+    };
+    for (Mode mode : {Mode::Brush, Mode::Pen, Mode::FloodFill, Mode::Futre}) {
+        Image* icon = ToolIcon(mode);
+        auto colour = colourOf(*RememberedSwatch(mode));
+        if (icon && colour)
+            icon->color = *colour;
+    }
+    if (auto colour = colourOf(kFirstSwatch); colour && tools.AnimTools)
+        tools.AnimTools->color = *colour;
 }
 
 // The first enabling comes before start-up, which shows the colour strip
@@ -271,7 +292,8 @@ void InfiniteScroll::MoveStripTo(int index)
 //   Glitter, Pattern  pattern on, hard edge, white paint, the picture as
 //                     the pattern and on the kind's icon
 //   AnimationGlitter  colour, no pattern, hard edge, tint its icon
-// The soft edge is written by taps only.
+// The soft edge is written by taps only. A bucket pouring one of the last
+// three kinds shows the swatch on its paint as well.
 void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
 {
     Painter* painter = Painter::instance;
@@ -293,8 +315,8 @@ void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
             SetFloat(*painter, "_isBrush", painter->mode == Mode::Brush ? 1.0f : 0.0f);
         return;
     }
-    case DrawMode::Glitter: ApplyPicture(index, m_Glitter, tools.Glitter, choice); return;
-    case DrawMode::Pattern: ApplyPicture(index, m_Patterne, tools.Patterne, choice); return;
+    case DrawMode::Glitter: ApplyPicture(index, m_Glitter, tools.Glitter, choice); break;
+    case DrawMode::Pattern: ApplyPicture(index, m_Patterne, tools.Patterne, choice); break;
     case DrawMode::AnimationGlitter:
         painter->PaintColor = colour;
         SetFloat(*painter, "_UsePattern", 0);
@@ -302,8 +324,11 @@ void InfiniteScroll::Apply(int index, DrawMode drawMode, Choice choice)
             SetFloat(*painter, "_isBrush", 0);
         if (tools.AnimTools)
             Tweens::ColorTo(*tools.AnimTools, colour, snap.Duration);
-        return;
+        break;
     }
+    // A bucket pouring this kind of paint shows the new swatch too.
+    if (IsPouring(drawMode))
+        ShowBucketPaint(drawMode);
 }
 
 void InfiniteScroll::ApplyPicture(int index, const std::vector<std::shared_ptr<Sprite>>& pictures, Image* icon, Choice choice)
@@ -384,10 +409,11 @@ void InfiniteScroll::OnViewScroll()
         HandleHorizontalScroll();
 }
 
-// Moves the swatch at the trailing end (the top one while the strip moves
-// up, the bottom one while it moves down) past the swatch at the other
-// end, once it has left the screen: one swatch plus one gap away, keeping
-// the sibling order from the lowest swatch to the highest.
+// Moves swatches from the trailing end (the top while the strip moves up,
+// the bottom while it moves down) past the swatch at the other end, one
+// swatch plus one gap away, for as long as they have left the screen, so a
+// flick of any speed never empties the strip; the sibling order keeps
+// running from the lowest swatch to the highest.
 void InfiniteScroll::HandleVerticalScroll()
 {
     if (!swatchstrip)
@@ -396,21 +422,72 @@ void InfiniteScroll::HandleVerticalScroll()
     size_t count = strip.childCount();
     if (count < 2)
         return;
+    const float step = (swatchstrip->ChildHeight() + swatchstrip->ItemSpacing()) * OffsetY;
+    if (!(step > 0)) {
+        // Moving a swatch would not bring it back onto the screen.
+        if (!m_warnedNoStep)
+            Debug::Log("The palette strip '" + strip.name + "' has no swatch height; its swatches are not moved round");
+        m_warnedNoStep = true;
+        return;
+    }
+    CarryRound(step * static_cast<float>(count));
+    // Each swatch moves at most once: one moved round lies beyond the one
+    // at the leading end, which is on the screen.
+    for (size_t moved = 0; moved < count && RecycleOne(step); ++moved) {
+    }
+}
+
+// A move longer than the whole strip leaves even its leading swatch off the
+// screen: every swatch goes round together, by whole strip lengths, until
+// that one is back; the swatches then keep their order and spacing.
+void InfiniteScroll::CarryRound(float stripLength)
+{
+    GameObject& strip = swatchstrip->gameObject();
+    size_t count = strip.childCount();
+    auto* leading = strip.GetChild(positiveDrag ? 0 : count - 1).transformAs<RectTransform>();
+    if (!leading || !ReachedThreshold(*leading))
+        return;
+    const float half = swatchstrip->ChildWidth() * 0.5f;
+    const float y = leading->position().y;
+    const float past = positiveDrag ? y - half - (static_cast<float>(Screen::height()) + outOfBoundsThreshold)
+                                    : -outOfBoundsThreshold - (y + half);
+    const float laps = std::ceil(past / stripLength);
+    const float shift = (positiveDrag ? -laps : laps) * stripLength;
+    auto& positions = swatchstrip->_pagePositions;
+    for (size_t i = 0; i < count; ++i) {
+        GameObject& swatch = strip.GetChild(i);
+        auto* item = swatch.transformAs<RectTransform>();
+        if (!item)
+            continue;
+        Vector3 at = item->position();
+        item->SetPosition({at.x, at.y + shift, 0});
+        const ColorInfo* info = swatch.GetComponent<ColorInfo>();
+        if (info && info->ID >= 0 && static_cast<size_t>(info->ID) < positions.size())
+            positions[static_cast<size_t>(info->ID)] = item->anchoredPosition;
+    }
+}
+
+// Moves the swatch at the trailing end round if it has left the screen;
+// false when it has not.
+bool InfiniteScroll::RecycleOne(float step)
+{
+    GameObject& strip = swatchstrip->gameObject();
+    size_t count = strip.childCount();
     GameObject& candidate = strip.GetChild(positiveDrag ? count - 1 : 0);
     const ColorInfo* info = candidate.GetComponent<ColorInfo>();
     auto* item = candidate.transformAs<RectTransform>();
     if (!info || !item || !ReachedThreshold(*item))
-        return;
+        return false;
     const auto* anchor = strip.GetChild(positiveDrag ? 0 : count - 1).transformAs<RectTransform>();
     if (!anchor)
-        return;
+        return false;
     Vector3 at = anchor->position();
-    float step = (swatchstrip->ChildHeight() + swatchstrip->ItemSpacing()) * OffsetY;
     item->SetPosition({at.x, positiveDrag ? at.y - step : at.y + step, 0});
     auto& positions = swatchstrip->_pagePositions;
     if (info->ID >= 0 && static_cast<size_t>(info->ID) < positions.size())
         positions[static_cast<size_t>(info->ID)] = item->anchoredPosition;
     candidate.SetSiblingIndex(positiveDrag ? 0 : static_cast<int>(count) - 1);
+    return true;
 }
 
 // Horizontal strips are not used; this keeps them endless without snap
@@ -438,7 +515,11 @@ void InfiniteScroll::OnBeginDrag(const PointerEventData& data)
 {
     m_snapTween.Kill();
     ScrollRect::OnBeginDrag(data);
-    lastDragPosition = data.position;
+    // A drag begins once the finger has already travelled past the drag
+    // threshold; measuring the first drag event from where it went down
+    // gives that first move its own direction instead of the last drag's,
+    // so a fast flick recycles at the right end from its first frame.
+    lastDragPosition = data.pressPosition;
 }
 
 void InfiniteScroll::OnDrag(const PointerEventData& data)

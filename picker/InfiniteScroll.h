@@ -35,8 +35,9 @@ struct Sprite;
 //                  below snap.VelocityThreshold it snaps (4)
 //   4. snapping  - a tween carries the strip to the chosen swatch, started
 //                  by that frame (which clears _lerp) or by a tap (LerpTo)
-// Whenever the strip moves, in any state, a swatch that has left the screen
-// is moved to the other end (HandleVerticalScroll), at most one per move.
+// Whenever the strip moves, in any state, the swatches that have left the
+// screen are moved to the other end (HandleVerticalScroll), as many as the
+// move needs.
 //
 // Screen positions are pixels; layout positions are canvas units. OffsetY
 // is the pixels per canvas unit (the screen height over the canvas's
@@ -54,8 +55,10 @@ public:
         float Duration = 0.25f;
         Ease Easing = Ease::OutQuad;
     };
-    // Tool icons; each carries an Animator with the bools "Normal" and
-    // "Selected", and a material whose "_CustomTex" re-textures it.
+    // Tool icons; each is the paint part of its icon (what the tint
+    // colours; the rest of the icon lies over it), and carries an Animator
+    // with the bools "Normal" and "Selected" and a material whose
+    // "_CustomTex" shows over that paint.
     struct Tools {
         Image* Futre = nullptr;
         Image* Brush = nullptr;
@@ -124,7 +127,9 @@ public:
     [[nodiscard]] static uint8_t ToByte(float f);
     [[nodiscard]] static std::string ToRGBHex(Color c);
 
-    // Marks the icon of the current tool and kind of paint as selected.
+    // Marks the icon of the current tool and kind of paint as selected; a
+    // bucket that pours glitter, animated glitter or a pattern is marked
+    // with the icon of that paint, and its paint shows what it pours.
     void DoAnimationTools(DrawMode drawMode);
     // The tool strip's own switches between kinds of paint; they leave the
     // painter's tool and kind of paint as they are.
@@ -152,6 +157,10 @@ private:
     // The per-frame snap leaves the brush's soft edge alone; a tap sets it.
     enum class Choice { BySnap, ByTap };
 
+    void ShowToolColours();
+    // The bucket pours a kind of paint other than plain colours.
+    bool IsPouring(DrawMode drawMode) const;
+    void ShowBucketPaint(DrawMode drawMode);
     SwatchStrip* StripOf(DrawMode drawMode) const;
     void Build(SwatchStrip& strip, DrawMode drawMode);
     void SelectAgain(SwatchStrip& strip, DrawMode drawMode);
@@ -160,7 +169,10 @@ private:
     void ApplyPicture(int index, const std::vector<std::shared_ptr<Sprite>>& pictures, Image* icon, Choice choice);
     Image* ToolIcon(Mode mode) const;
     int32_t* RememberedSwatch(Mode mode);
+    void CarryRound(float stripLength);
+    bool RecycleOne(float step);
 
     bool m_started = false;
+    bool m_warnedNoStep = false;
     TweenHandle m_snapTween;
 };

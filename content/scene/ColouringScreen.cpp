@@ -23,7 +23,8 @@ namespace {
 using ColouringLayout::kBarWidth;
 using ColouringLayout::kStripColour;
 using ColouringLayout::kTopBar;
-constexpr float kIcon = 88;
+constexpr float kIcon = 96;
+static_assert(kIcon >= ColouringLayout::kMinControl && 16 + kIcon < kTopBar);
 
 Button& IconButton(Engine& e, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, const char* art)
 {

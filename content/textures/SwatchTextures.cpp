@@ -310,9 +310,11 @@ std::shared_ptr<Texture> SelectionRing()
 
 std::shared_ptr<Texture> Glow()
 {
+    // Full strength out to 60 % of its radius, then a soft rim: it shows as
+    // a clear ring even round an icon that fills its square.
     return Shape("tool_glow", kShapeSize, [](float u, float w) {
-        float d = Mathf::Clamp01(u * u + w * w);
-        return (1 - d) * (1 - d);
+        float t = Mathf::Clamp01((std::sqrt(u * u + w * w) - 0.6f) / 0.4f);
+        return 1 - t * t * (3 - 2 * t);
     });
 }
 

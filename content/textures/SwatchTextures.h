@@ -29,7 +29,7 @@ namespace SwatchTextures {
 [[nodiscard]] std::shared_ptr<Texture> SwatchFrame(Color surround);
 // A round ring, 128 x 128, white.
 [[nodiscard]] std::shared_ptr<Texture> SelectionRing();
-// A soft round glow, 128 x 128, white.
+// A round glow, 128 x 128, white: solid in the middle, soft at the rim.
 [[nodiscard]] std::shared_ptr<Texture> Glow();
 // White, opaque at one end and clear at the other, 4 x 64.
 enum class FadeEnd { Bottom, Top };

@@ -21,6 +21,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,11 @@ TEST_F(InfiniteScrollTest, FirstShowSnapsToTheSeventhSwatchAndPaintsWithIt)
     ExpectColour(carousel->tools.Brush->color, carousel->m_Colors[6]);
     EXPECT_EQ(LookOf(carousel->tools.Brush), "Selected");
     EXPECT_EQ(LookOf(carousel->tools.Pen), "Normal");
+    // The other tools show the colours they will paint with.
+    ExpectColour(carousel->tools.Pen->color, carousel->m_Colors[1]);
+    ExpectColour(carousel->tools.Futre->color, carousel->m_Colors[8]);
+    ExpectColour(carousel->tools.Bucket->color, carousel->m_Colors[10]);
+    ExpectColour(carousel->tools.AnimTools->color, carousel->m_Colors[6]);
 
     GameObject& port = carousel->viewport->gameObject();
     ASSERT_EQ(port.childCount(), 6u) << "four strips and two decorations";
@@ -417,6 +423,158 @@ TEST_F(InfiniteScrollTest, AFlungStripOfPicturesNeverShowsAHole)
     }
 }
 
+// Every swatch keeps its ID and its entry in _pagePositions, and the strip
+// runs from its lowest swatch to its highest one swatch and one gap apart.
+void ExpectStripInOrder(const SwatchStrip& strip)
+{
+    for (size_t i = 0; i < strip.rtChildren.size(); ++i) {
+        SCOPED_TRACE("swatch " + std::to_string(i));
+        EXPECT_EQ(strip.rtChildren[i]->gameObject().GetComponent<ColorInfo>()->ID, static_cast<int>(i));
+        EXPECT_EQ(strip._pagePositions[i], strip.rtChildren[i]->anchoredPosition);
+    }
+    const GameObject& object = strip.gameObject();
+    const float pitch = strip.ChildHeight() + strip.ItemSpacing();
+    for (size_t i = 1; i < object.childCount(); ++i) {
+        SCOPED_TRACE("sibling " + std::to_string(i));
+        float below = object.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
+        float above = object.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;
+        EXPECT_NEAR(above - below, pitch, 0.05f);
+    }
+}
+
+struct FlickCase {
+    const char* name;
+    // Pixels a frame of the finger (moves of the finger, `moves` of them),
+    // or, with no moves, canvas units a second the strip is thrown at.
+    float speed;
+    int moves;
+    bool pictures;
+};
+void PrintTo(const FlickCase& c, std::ostream* os) { *os << c.name; }
+
+class InfiniteScrollFlickTest : public InfiniteScrollTest, public ::testing::WithParamInterface<FlickCase> {};
+
+// Each swatch of the strip moved in a frame, up then down: from a finger
+// several swatches a frame fast up to a throw longer than the whole strip.
+TEST_P(InfiniteScrollFlickTest, AFastFlickNeverEmptiesTheStrip)
+{
+    const FlickCase& c = GetParam();
+    Settle();
+    if (c.pictures) {
+        painter->PatternButton();
+        Settle();
+    }
+    const float gap = Shown().ItemSpacing() * carousel->OffsetY;
+    const float stripPixels = static_cast<float>(Shown().rtChildren.size()) * Pitch() * carousel->OffsetY;
+    Rect view = carousel->viewport->ScreenRect();
+    for (float direction : {1.0f, -1.0f}) {
+        SCOPED_TRACE(direction > 0 ? "up" : "down");
+        if (c.moves > 0) {
+            ASSERT_GT(c.speed, Pitch() * carousel->OffsetY) << "more than one swatch a frame";
+            Vector2 p {RestPoint().x, direction > 0 ? view.y + 10 : view.yMax() - 10};
+            engine.input().QueuePointerDown(p);
+            engine.RunFrame();
+            float widest = 0;
+            for (int i = 0; i < c.moves; ++i) {
+                p.y += direction * c.speed;
+                engine.input().QueuePointerMove(p);
+                engine.RunFrame();
+                widest = std::max(widest, WidestGap(Shown(), view));
+            }
+            EXPECT_LE(widest, gap + 0.05f) << "while the finger moves";
+            engine.input().QueuePointerUp(p);
+        } else {
+            ASSERT_GT(c.speed / 60 * carousel->OffsetY, stripPixels) << "further than the whole strip in one frame";
+            carousel->velocity = {0, direction * c.speed};
+            carousel->positiveDrag = direction > 0;
+        }
+        float widest = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            engine.RunFrame();
+            widest = std::max(widest, WidestGap(Shown(), view));
+        }
+        EXPECT_LE(widest, gap + 0.5f) << "while it coasts";
+        carousel->StopMovement();
+        ExpectStripInOrder(Shown());
+    }
+    // The snap still finds the swatch that came to the ring.
+    DragAndHold(Pitch() * carousel->OffsetY, 10);
+    Settle();
+    EXPECT_NEAR(SwatchCentre(carousel->_currentPage).y, RestPoint().y, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(InfiniteScrollFlicks, InfiniteScrollFlickTest,
+    ::testing::Values(FlickCase {"ColoursTwoSwatchesAFrame", 200, 4, false},
+        FlickCase {"PicturesFourSwatchesAFrame", 380, 2, true}, FlickCase {"ThrownColours", 300000, 0, false},
+        FlickCase {"ThrownPictures", 150000, 0, true}),
+    [](const ::testing::TestParamInfo<FlickCase>& param) { return std::string(param.param.name); });
+
+struct TintCase {
+    const char* name;
+    void (*press)(Painter&);
+    DrawMode drawMode;
+    Image* InfiniteScroll::Tools::*icon;
+    // A colour the icon is drawn in that is not its paint.
+    Color32 drawn;
+};
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
+
+class InfiniteScrollTintTest : public InfiniteScrollTest, public ::testing::WithParamInterface<TintCase> {};
+
+// Pixels of `frame` inside `area` within `tolerance` of `colour` on every
+// channel.
+int CountNear(const Texture& frame, Rect area, Color32 colour, int tolerance = 10)
+{
+    int count = 0;
+    for (int y = std::max(0, static_cast<int>(area.y)); y < std::min(frame.Height(), static_cast<int>(area.yMax())); ++y) {
+        for (int x = std::max(0, static_cast<int>(area.x)); x < std::min(frame.Width(), static_cast<int>(area.xMax())); ++x) {
+            Color32 p = frame.GetPixel(x, y);
+            if (std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance
+                && std::abs(p.b - colour.b) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Near-black and white are the hard swatches: a whole icon tinted with
+// them turns into a silhouette or washes out. Only the paint part takes the
+// colour; the ink outline and the rest keep what they were drawn with.
+TEST_P(InfiniteScrollTintTest, OnlyThePaintOfTheToolIconTakesTheColour)
+{
+    const TintCase& c = GetParam();
+    const Color32 ink {0x3D, 0x33, 0x55, 255};
+    Settle();
+    c.press(*painter);
+    Settle();
+    for (int swatch : {37, 38}) {
+        SCOPED_TRACE(swatch == 37 ? "near black" : "white");
+        carousel->LerpTo(swatch, c.drawMode);
+        Settle();
+        Image* icon = carousel->tools.*(c.icon);
+        const Color32 chosen(carousel->m_Colors[static_cast<size_t>(swatch)]);
+        Texture frame(540, 960);
+        RenderCanvases(frame);
+        Rect area = icon->rectTransform().ScreenRect();
+        EXPECT_GE(CountNear(frame, area, ink), 150) << "the outline";
+        EXPECT_GE(CountNear(frame, area, c.drawn), 20) << "the rest of the icon";
+        EXPECT_GE(CountNear(frame, area, chosen, 4), 20) << "the paint";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InfiniteScrollTints, InfiniteScrollTintTest,
+    ::testing::Values(TintCase {"Bucket", [](Painter& p) { p.BucketButton(); }, DrawMode::Default,
+                          &InfiniteScroll::Tools::Bucket, {0x43, 0xB6, 0xF0, 255}},
+        TintCase {"Brush", [](Painter& p) { p.BrushButton(true); }, DrawMode::Default, &InfiniteScroll::Tools::Brush,
+            {0xBF, 0xE6, 0xFF, 255}},
+        TintCase {"Futre", [](Painter& p) { p.BrushButton(false); }, DrawMode::Default, &InfiniteScroll::Tools::Futre,
+            {0xC9, 0xC2, 0xDA, 255}},
+        TintCase {"Pen", [](Painter& p) { p.PenButton(); }, DrawMode::Default, &InfiniteScroll::Tools::Pen,
+            {0xFF, 0x9F, 0xB5, 255}},
+        TintCase {"AnimatedGlitter", [](Painter& p) { p.GlitterAnimButton(); }, DrawMode::AnimationGlitter,
+            &InfiniteScroll::Tools::AnimTools, {0x43, 0xB6, 0xF0, 255}}),
+    [](const ::testing::TestParamInfo<TintCase>& param) { return std::string(param.param.name); });
+
 TEST_F(InfiniteScrollTest, ComingBackToTheScreenShowsThePaintersKindOfPaint)
 {
     Settle();
@@ -433,6 +591,8 @@ struct HighlightCase {
     DrawMode drawMode;
     Mode mode;
     Image* InfiniteScroll::Tools::*icon;
+    // The bucket beside the kind of paint it pours.
+    Image* InfiniteScroll::Tools::*pouring = nullptr;
 };
 
 TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaintOtherwise)
@@ -443,8 +603,10 @@ TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaint
         {DrawMode::Default, Mode::Pen, &T::Pen},
         {DrawMode::Default, Mode::Futre, &T::Futre},
         {DrawMode::Glitter, Mode::Pen, &T::Glitter},
-        {DrawMode::AnimationGlitter, Mode::FloodFill, &T::AnimTools},
+        {DrawMode::AnimationGlitter, Mode::FloodFill, &T::AnimTools, &T::Bucket},
         {DrawMode::Pattern, Mode::Brush, &T::Patterne},
+        {DrawMode::Glitter, Mode::FloodFill, &T::Glitter, &T::Bucket},
+        {DrawMode::Pattern, Mode::FloodFill, &T::Patterne, &T::Bucket},
     };
     const std::pair<const char*, Image* T::*> icons[] = {{"Futre", &T::Futre}, {"Brush", &T::Brush}, {"Pen", &T::Pen},
         {"Bucket", &T::Bucket}, {"Patterne", &T::Patterne}, {"Glitter", &T::Glitter}, {"AnimTools", &T::AnimTools}};
@@ -455,7 +617,7 @@ TEST_F(InfiniteScrollTest, TheHighlightFollowsTheToolForColoursAndTheKindOfPaint
         carousel->DoAnimationTools(c.drawMode);
         for (auto& [name, icon] : icons) {
             Image* image = carousel->tools.*icon;
-            EXPECT_EQ(LookOf(image), icon == c.icon ? "Selected" : "Normal") << name;
+            EXPECT_EQ(LookOf(image), icon == c.icon || icon == c.pouring ? "Selected" : "Normal") << name;
             EXPECT_TRUE(AnimatorOf(image)->GetBool("Normal")) << name;
         }
     }
