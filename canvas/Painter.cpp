@@ -67,10 +67,8 @@ void Painter::Awake()
         Debug::Log("The colouring canvas is missing parts of its scene; it will not paint");
         return;
     }
-    float canvasHeight = MainCanvas->rect().height;
-    float bannerUnits = (Screen::dpi() / 160.0f * 50.0f) / (static_cast<float>(Screen::height()) / canvasHeight) + 3.0f;
     Vector2 offset = CustomSize->offsetMin();
-    CustomSize->SetOffsetMin({offset.x, bannerUnits});
+    CustomSize->SetOffsetMin({offset.x, BannerReserve(MainCanvas->rect().height)});
 
     Rect area = CustomSize->rect();
     int w = static_cast<int>(std::floor(area.width));
@@ -86,6 +84,13 @@ void Painter::Awake()
     Vector3 world = Maincam->ScreenToWorldPoint({screen.x, screen.y - 2, 0});
     world.z = 0;
     transform().SetPosition(world);
+}
+
+float Painter::BannerReserve(float canvasHeight)
+{
+    if (Screen::height() <= 0 || canvasHeight <= 0)
+        return 3;
+    return (Screen::dpi() / 160.0f * 50.0f) / (static_cast<float>(Screen::height()) / canvasHeight) + 3.0f;
 }
 
 void Painter::OnDestroy()

@@ -94,6 +94,12 @@ public:
     std::vector<std::shared_ptr<Texture>> DrawHistory;
     std::vector<std::shared_ptr<Texture>> StarDrawHistory;
 
+    // The space the drawing area leaves at its bottom for the banner, in
+    // canvas units: 50 density-independent pixels and 3 units more, on a
+    // canvas `canvasHeight` units high (the screen's height and dpi decide the
+    // rest). The scene keeps its side bars' controls above it too.
+    static float BannerReserve(float canvasHeight);
+
     // Set-up and textures.
     void CreateQuad();
     void SetTexture();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/core/Screen.h"
+#include "canvas/Painter.h"
 
 // The colouring screen's frame, in canvas units: the tool strip on the left
 // and the palette on the right are kBarWidth wide, the buttons' bar at the
@@ -14,14 +14,7 @@ constexpr float kBarWidth = 120;
 constexpr float kTopBar = 124;
 inline const Color kStripColour {1.0f, 0.97f, 0.90f, 1};
 
-// The space the drawing area leaves at the bottom for the banner: 50
-// density-independent pixels in canvas units, and 3 units more. The side
+// The space the drawing area leaves at the bottom for the banner; the side
 // bars keep their controls above it as well, so the banner hides none.
-inline float BannerReserve(float canvasHeight)
-{
-    if (Screen::height() <= 0 || canvasHeight <= 0)
-        return 3;
-    float pixelsPerUnit = static_cast<float>(Screen::height()) / canvasHeight;
-    return Screen::dpi() / 160.0f * 50.0f / pixelsPerUnit + 3.0f;
-}
+inline float BannerReserve(float canvasHeight) { return Painter::BannerReserve(canvasHeight); }
 }
