@@ -46,6 +46,9 @@ void SetImage::OnPointerClick(const PointerEventData&)
     GameManager* gm = GameManager::instance;
     if (!gm)
         return;
+    // The playing move works on the selection; it must not change under it.
+    if (gm->RefuseWhileMoving("A tap on a gallery tile"))
+        return;
     if (Locked) {
         gm->SelectedImage = image;
         gm->SelectedImageID = ID;
