@@ -335,16 +335,16 @@ std::vector<std::string> ScreensShowing(const GameManager& gm)
 }
 
 // Back from glow brings home back at 2.5 s to 3.1 s. A child taps the draw
-// button as it reappears (the parameter, seconds after Back), then the glow
-// button a moment later: however the taps fall, one move plays and the game
-// ends on exactly one screen with input free.
-class OverlappingMovesTest : public ::testing::TestWithParam<double> {};
+// button as it reappears (the parameter, hundredths of a second after Back),
+// then the glow button a moment later: however the taps fall, one move plays
+// and the game ends on exactly one screen with input free.
+class OverlappingMovesTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(OverlappingMovesTest, TapsAsHomeComesBackAfterGlowEndOnOneScreen)
 {
-    const double drawAt = GetParam();
-    for (double later : {0.1, 0.3, 0.5}) {
-        SCOPED_TRACE(::testing::Message() << "draw tapped " << drawAt << " s after Back, glow " << later << " s later");
+    const int drawAt = GetParam();
+    for (int later : {10, 30, 50}) {
+        SCOPED_TRACE(::testing::Message() << "draw tapped " << drawAt << " cs after Back, glow " << later << " cs later");
         TempDir dir;
         TestGame game {dir.Path()};
         game.RunFrames(60);
@@ -354,14 +354,12 @@ TEST_P(OverlappingMovesTest, TapsAsHomeComesBackAfterGlowEndOnOneScreen)
             game.RunFrames(1);
         ASSERT_EQ(ScreensShowing(gm), std::vector<std::string> {"glow"});
 
-        game.TapObject("GlowManager.Back"); // Back is the second of these two frames
-        int frame = 1;
-        const int drawFrame = static_cast<int>(drawAt * 60 + 0.5);
-        const int glowFrame = static_cast<int>((drawAt + later) * 60 + 0.5);
-        game.RunFrames(drawFrame - frame);
+        game.TapObject("GlowManager.Back"); // Back runs in the second of these two frames
+        const int drawFrame = drawAt * 60 / 100;
+        const int glowFrame = (drawAt + later) * 60 / 100;
+        game.RunFrames(drawFrame - 1);
         game.Tap(270, 408); // the draw button's centre at home
-        frame = drawFrame + 2;
-        game.RunFrames(glowFrame - frame);
+        game.RunFrames(glowFrame - drawFrame - 2);
         game.Tap(150, 664); // the glow button's
         for (int i = 0; i < 400 && gm.IsMoving(); ++i)
             game.RunFrames(1);
@@ -376,7 +374,6 @@ TEST_P(OverlappingMovesTest, TapsAsHomeComesBackAfterGlowEndOnOneScreen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SecondsAfterBack, OverlappingMovesTest, ::testing::Values(2.6, 2.7, 2.8, 2.9, 3.0, 3.1),
-    [](const ::testing::TestParamInfo<double>& param) { return "At" + std::to_string(static_cast<int>(param.param * 100 + 0.5)) + "cs"; });
+INSTANTIATE_TEST_SUITE_P(HundredthsAfterBack, OverlappingMovesTest, ::testing::Values(260, 270, 280, 290, 300, 310));
 
 } // namespace
