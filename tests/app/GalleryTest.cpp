@@ -3,9 +3,11 @@
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
+#include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
 #include "platform/services/MemoryLinkOpener.h"
 #include "platform/services/Services.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PagedScroll.h"
 #include "platform/ui/RectTransform.h"
@@ -105,38 +107,49 @@ TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
     EXPECT_EQ(thumbnail->texture->GetPixel(2, 2), (Color32 {0, 0, 255, 255})) << "the tile shows the new colouring at once";
 }
 
-TEST(GalleryTest, ALockedPromotionOffersTheVideoAndOpensItsLinkOnceUnlocked)
+// The promotion opens its link at the first tap, on a first launch and on
+// an install whose stored lock list still names it ("3;7;12"); the locks
+// fall on real pictures.
+TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
 {
-    TempDir dir;
-    TestGame game(dir.Path());
-    const int promo = 7; // locked and promotional in the catalogue
-    ASSERT_TRUE(ImageManager::instance->coloringImage[promo].Ads);
-    ASSERT_TRUE(ImageManager::instance->coloringImage[promo].Locked);
-    OpenGallery(game);
-    SetImage* tile = Tile(game, promo);
-    ASSERT_TRUE(tile->LockedIcon->gameObject().activeSelf());
-    ASSERT_TRUE(tile->AdIcon->gameObject().activeSelf()) << "both marks";
-    game.TapObject("Image 7");
-    EXPECT_TRUE(GameManager::instance->AdWatchPanel->activeSelf());
-    EXPECT_TRUE(game.links().Opened().empty()) << "the link waits for the unlock";
-    EXPECT_EQ(GameManager::instance->SelectedImageID, promo);
+    const int promo = 7;
+    for (const char* stored : {static_cast<const char*>(nullptr), "3;7;12"}) {
+        SCOPED_TRACE(stored ? stored : "first launch");
+        TempDir dir;
+        if (stored) {
+            auto prefs = PreferenceStore::Open(dir.Path() + "/prefs.sqlite3");
+            ASSERT_TRUE(prefs);
+            prefs->SetString("LockedImage", stored);
+            ASSERT_TRUE(prefs->Flush());
+        }
+        Debug::ClearLines();
+        TestGame game(dir.Path());
+        OpenGallery(game);
+        int reports = 0;
+        for (auto& line : Debug::Lines())
+            reports += line.find("promotional entries") != std::string::npos;
+        EXPECT_EQ(reports, stored ? 1 : 0) << "the catalogue itself locks real pictures only";
+        const auto& entries = ImageManager::instance->coloringImage;
+        ASSERT_TRUE(entries[promo].Ads);
+        int locks = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(entries[i].Ads && entries[i].Locked);
+            locks += entries[i].Locked;
+            EXPECT_EQ(Tile(game, static_cast<int>(i))->LockedIcon->gameObject().activeSelf(), entries[i].Locked);
+        }
+        EXPECT_GE(locks, 2) << "some pictures wait for a video";
+        std::string list = game.prefs().GetString("LockedImage");
+        EXPECT_EQ(list.find('7'), std::string::npos) << list;
 
-    GameManager::instance->UnlockImage(); // the rewarded video paid out
-    EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
-    EXPECT_FALSE(tile->AdIcon->gameObject().activeSelf()) << "unlocking clears both marks";
-    game.RunFrames(40);
-    GameManager::instance->ShowWatchAd(false);
-    game.RunFrames(40);
-
-    // An open non-promotional picture, then back: the refresh passes the
-    // promotion's flag again for the selected tile.
-    GameManager::instance->SelectedImage = tile->image;
-    GameManager::instance->LoadImage();
-    EXPECT_TRUE(tile->AdIcon->gameObject().activeSelf()) << "the ad mark is back";
-    EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
-    game.RunFrames(60);
-    game.TapObject("Image 7");
-    EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://colourmeadow.org/games"}));
+        SetImage* tile = Tile(game, promo);
+        EXPECT_TRUE(tile->AdIcon->gameObject().activeSelf());
+        EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
+        game.TapObject("Image 7");
+        EXPECT_FALSE(GameManager::instance->AdWatchPanel->activeSelf()) << "no video is offered";
+        EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://colourmeadow.org/games"}));
+        EXPECT_FALSE(GameManager::instance->IsMoving()) << "the gallery stays";
+    }
 }
 
 } // namespace
