@@ -5,6 +5,7 @@
 #include "canvas/StoredPictures.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
+#include "platform/services/AdsMemorySdk.h"
 #include "platform/services/MemoryLinkOpener.h"
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
@@ -268,6 +269,67 @@ TEST(GalleryTest, EveryControlIsAFingerWideAndThePageDotsTurnThePages)
         game.RunFrames(20);
         EXPECT_EQ(paged->CurrentPage(), page);
     }
+}
+
+// A tap on an open picture offers the interstitial before the move to the
+// colouring starts: shown when one is loaded, else one is asked for.
+TEST(GalleryTest, ATapOnAnOpenPictureOffersAnInterstitialFirst)
+{
+    for (bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "loaded" : "not loaded");
+        TempDir dir;
+        TestGame game(dir.Path());
+        OpenGallery(game);
+        AdsMemorySdk::MemoryInterstitial* interstitial = game.ads().LatestInterstitial();
+        ASSERT_TRUE(interstitial && interstitial->IsLoading());
+        if (loaded)
+            interstitial->DeliverLoaded();
+        size_t requests = game.ads().RequestsOf(AdsKind::Interstitial).size();
+        ASSERT_FALSE(GameManager::instance->IsMoving());
+        game.TapObject("Image 0");
+        EXPECT_TRUE(GameManager::instance->IsMoving()) << "the move has started";
+        EXPECT_LT(GameManager::instance->DisablePanel->Opacity(), 0.1f) << "and the screen has hardly begun to fade";
+        if (loaded) {
+            EXPECT_EQ(interstitial->ShowCount(), 1);
+        } else {
+            EXPECT_EQ(interstitial->ShowCount(), 0);
+            EXPECT_EQ(game.ads().RequestsOf(AdsKind::Interstitial).size(), requests + 1);
+        }
+    }
+}
+
+// Back from colouring, the tile shows the new colouring at once and shakes
+// 0.7 s later for 0.3 s, ending at the scale it had.
+TEST(GalleryTest, ComingBackTheTileShakesSevenTenthsOfASecondAfterItsRefresh)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    OpenGallery(game);
+    SetImage* tile = Tile(game, 0);
+    ASSERT_TRUE(tile);
+    const auto lineArt = tile->image->sprite;
+    game.TapObject("Image 0");
+    for (int i = 0; i < 300 && (GameManager::instance->IsMoving() || !Painter::instance->IsReady()); ++i)
+        game.RunFrames(1);
+    ASSERT_TRUE(Painter::instance && Painter::instance->IsReady());
+    Painter::instance->Back();
+    int refreshed = -1;
+    for (int frame = 0; frame < 120 && refreshed < 0; ++frame) {
+        game.RunFrames(1);
+        if (tile->image->sprite != lineArt)
+            refreshed = frame;
+    }
+    ASSERT_GE(refreshed, 0) << "the tile shows the stored colouring";
+    Transform& t = tile->transform();
+    int firstMoved = -1;
+    for (int frame = 1; frame <= 42 + 30 && firstMoved < 0; ++frame) {
+        game.RunFrames(1);
+        if (t.localScale != Vector3::One())
+            firstMoved = frame;
+    }
+    EXPECT_NEAR(firstMoved, 42, 1) << "0.7 s after the refresh";
+    game.RunFrames(20);
+    EXPECT_EQ(t.localScale, Vector3::One()) << "0.3 s of shake, ending where it began";
 }
 
 } // namespace
