@@ -183,7 +183,7 @@ Routine GameManager::HomeIn()
 //   BackFrom_Paint:      fade out -> gallery -> fade in
 Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
 {
-    if (RefuseWhileMoving("A screen move"))
+    if (RefuseWhileMoving("GameManager.Do_Animation"))
         co_return;
     MoveInFlight move(*this);
     if (SoundManager::instance)

@@ -292,8 +292,10 @@ TEST(GalleryTest, ATapOnAnOpenPictureOffersAnInterstitialFirst)
         if (loaded) {
             EXPECT_EQ(interstitial->ShowCount(), 1);
         } else {
-            EXPECT_EQ(interstitial->ShowCount(), 0);
+            // The one still loading was replaced by a new request.
             EXPECT_EQ(game.ads().RequestsOf(AdsKind::Interstitial).size(), requests + 1);
+            ASSERT_TRUE(game.ads().LatestInterstitial());
+            EXPECT_EQ(game.ads().LatestInterstitial()->ShowCount(), 0);
         }
     }
 }
