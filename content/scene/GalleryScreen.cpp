@@ -21,7 +21,8 @@ namespace {
 constexpr float kTopRow = 130;
 constexpr float kBottomRow = 170;
 // Square like the card art and the pictures, so neither is stretched; four
-// rows and their spacing fit the 900 units between the rows.
+// rows and their spacing (860 units) fit the 900 the viewport leaves between
+// the title row and the arrows.
 constexpr Vector2 kCell {200, 200};
 constexpr Vector2 kCellSpacing {48, 20};
 // The picture sits in the card's white middle with a little air: the card
@@ -35,6 +36,8 @@ constexpr float kPictureInsetBottom = 23;
 // a small dot; the row sits level with the arrows' centres.
 constexpr float kMarkHit = 90;
 constexpr float kMarkDot = 34;
+// Marks the row has room for between the arrows at 540 x 960.
+constexpr float kMarksInRow = 4;
 constexpr float kArrowSize = 96;
 constexpr float kArrowBottom = 60;
 
@@ -110,9 +113,8 @@ void BuildGallery(SceneParts& parts, GameObject& mainParent)
     paged.previousButton = &AddButton(previous, Assets::SpriteAt("art/btn_prev.png"));
     GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-24, kArrowBottom}, {kArrowSize, kArrowSize});
     paged.nextButton = &AddButton(next, Assets::SpriteAt("art/btn_next.png"));
-    // Room for four marks between the arrows.
     const float markRow = kArrowBottom + (kArrowSize - kMarkHit) * 0.5f;
-    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, markRow}, {4 * kMarkHit + 70, kMarkHit});
+    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, markRow}, {kMarksInRow * kMarkHit, kMarkHit});
     auto& row = marks.AddComponent<GridLayoutGroup>();
     row.cellSize = {kMarkHit, kMarkHit};
     row.constraint = GridLayoutGroup::Constraint::FixedRowCount;
