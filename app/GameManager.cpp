@@ -139,7 +139,10 @@ std::vector<int32_t> GameManager::ParseLockList(const std::string& stored, std::
 
 // The scene's lock flags count on a first launch only; from then on the
 // stored list decides, so a picture added to the catalogue later starts
-// unlocked.
+// unlocked. A promotional entry is never locked: a child who watched a video
+// for it would get its advert's art to colour. Should the scene or an older
+// stored list lock one, that lock is dropped, reported once, and the list is
+// stored without it.
 void GameManager::InitialImage()
 {
     ImageManager* catalogue = ImageManager::instance;
@@ -148,13 +151,21 @@ void GameManager::InitialImage()
         return;
     }
     auto& images = catalogue->coloringImage;
+    auto isAd = [&images](int32_t id) { return id >= 0 && static_cast<size_t>(id) < images.size() && images[static_cast<size_t>(id)].Ads; };
     PreferenceStore& prefs = Prefs();
     if (!prefs.HasKey(kLockedImageKey)) {
         LockedImageId.clear();
+        std::string dropped;
         for (size_t i = 0; i < images.size(); ++i) {
-            if (images[i].Locked)
+            if (images[i].Locked && images[i].Ads) {
+                images[i].Locked = false;
+                dropped += (dropped.empty() ? "" : ", ") + std::to_string(i);
+            } else if (images[i].Locked) {
                 LockedImageId.push_back(static_cast<int32_t>(i));
+            }
         }
+        if (!dropped.empty())
+            Debug::Log("The catalogue marks promotional entries locked (" + dropped + "); they open without a video");
         prefs.SetString(kLockedImageKey, FormatLockList(LockedImageId));
         return;
     }
@@ -173,6 +184,13 @@ void GameManager::InitialImage()
             list += (list.empty() ? "'" : ", '") + s + "'";
         Debug::Log("The stored lock list \"" + stored + "\" has pieces that are not picture numbers (" + list
             + "); they are ignored");
+    }
+    auto ads = std::remove_if(LockedImageId.begin(), LockedImageId.end(), isAd);
+    if (ads != LockedImageId.end()) {
+        LockedImageId.erase(ads, LockedImageId.end());
+        prefs.SetString(kLockedImageKey, FormatLockList(LockedImageId));
+        Debug::Log("The stored lock list \"" + stored + "\" locks promotional entries; they open without a video, and \""
+            + FormatLockList(LockedImageId) + "\" is stored");
     }
     for (size_t i = 0; i < images.size(); ++i) {
         images[i].Locked = std::find(LockedImageId.begin(), LockedImageId.end(), static_cast<int32_t>(i)) != LockedImageId.end();

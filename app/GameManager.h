@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/SetDisablePanel.h"
 #include "platform/core/Component.h"
+#include "platform/core/Liveness.h"
 #include "platform/core/Math.h"
 #include "platform/tween/Tween.h"
 
@@ -11,7 +13,6 @@ class Button;
 class Toggle;
 class Image;
 class EventSystem;
-class SetDisablePanel;
 class Painter;
 class GlowManager;
 class RectTransform;
@@ -94,7 +95,15 @@ public:
     void BackFromFireWorks();
     void BackFromGlow();
     bool CheckGame() const { return game == Game::home; }
+    // A run that starts while another move plays does nothing but log.
     Routine Do_Animation(EventMode eventMode, GamePlay gamePlay);
+    // True from the first step of a screen move until its last, a fade-in it
+    // started included. Only one move plays at a time, and input stays
+    // blocked all along.
+    bool IsMoving() const { return m_moves.inFlight > 0; }
+    // Logs one line and returns true while a move plays: `operation` would
+    // start a second one, or change what the playing one works on.
+    bool RefuseWhileMoving(const char* operation) const;
 
     // Height of a two-column grid of `i` cells of 200 units with spacing 20.
     static float CalculateLayoutInputVertical(int i);
@@ -135,6 +144,29 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Counts a move in flight for as long as the move's frame holds it, and
+    // keeps input blocked meanwhile; a move stopped half-way ends its count
+    // and frees input all the same.
+    class MoveInFlight {
+    public:
+        explicit MoveInFlight(GameManager& manager);
+        ~MoveInFlight();
+        MoveInFlight(const MoveInFlight&) = delete;
+        MoveInFlight& operator=(const MoveInFlight&) = delete;
+
+    private:
+        GameManager& m_manager;
+        Liveness m_life;
+        SetDisablePanel::InputHold m_hold;
+    };
+    // The moves of this controller, never of a copy.
+    struct Moves {
+        Moves() = default;
+        Moves(const Moves&) {}
+        Moves& operator=(const Moves&) { return *this; }
+        int inFlight = 0;
+    };
+
     void ScheduleReminder();
     void BindHomeButtons();
     void BuildGallery(RectTransform& content, int count);
@@ -145,4 +177,6 @@ private:
     // "Home out" and "Home in" of the transitions.
     Routine HomeOut();
     Routine HomeIn();
+
+    Moves m_moves;
 };

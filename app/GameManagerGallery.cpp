@@ -18,21 +18,15 @@
 namespace {
 constexpr int kTilesPerPage = 8;
 
-// The thumbnail of a stored colouring: a sprite over the whole texture.
-std::shared_ptr<Sprite> ThumbnailOf(std::unique_ptr<Texture> texture)
-{
-    std::shared_ptr<Texture> shared(std::move(texture));
-    Rect all {0, 0, static_cast<float>(shared->Width()), static_cast<float>(shared->Height())};
-    return Sprite::Create(shared, all, {0.5f, 0.5f});
-}
-
+// The tile picture of entry `id`: its stored colouring where there is one,
+// cropped to where the line art sits in it, else the line art.
 std::shared_ptr<Sprite> StoredThumbnailOr(int id, const std::shared_ptr<Sprite>& lineArt)
 {
     std::string key = "image_" + std::to_string(id);
     if (!Prefs().HasKey(key))
         return lineArt;
-    auto stored = ReadTextureFromStore(key);
-    return stored ? ThumbnailOf(std::move(stored)) : lineArt;
+    std::shared_ptr<Texture> stored = ReadTextureFromStore(key);
+    return stored ? SetImage::ColouredThumbnail(std::move(stored), lineArt.get()) : lineArt;
 }
 
 SetImage* TileOfSelection(Image* selected)
@@ -63,8 +57,8 @@ void GameManager::LoadImage()
             const auto& entry = catalogue->coloringImage[static_cast<size_t>(SelectedImageID)];
             // The canvas stored this picture just now; should that have
             // failed, the line art is shown rather than an empty tile.
-            auto stored = ReadTextureFromStore("image_" + std::to_string(SelectedImageID));
-            auto sprite = stored ? ThumbnailOf(std::move(stored)) : entry.OriginImage;
+            std::shared_ptr<Texture> stored = ReadTextureFromStore("image_" + std::to_string(SelectedImageID));
+            auto sprite = stored ? SetImage::ColouredThumbnail(std::move(stored), entry.OriginImage.get()) : entry.OriginImage;
             if (SetImage* tile = TileOfSelection(SelectedImage)) {
                 tile->LoadImage(sprite, entry.Ads, entry.Locked, entry.URL);
                 Tweens::ShakeScale(tile->transform(), 0.3f, 0.4f).SetDelay(0.7f);

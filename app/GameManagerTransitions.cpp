@@ -7,6 +7,7 @@
 #include "sound/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/Log.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/ui/Button.h"
@@ -14,6 +15,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Tweens.h"
+
+#include <memory>
+#include <string>
 
 namespace {
 constexpr float kStep = 0.3f;
@@ -37,10 +41,41 @@ GameObject* TileOf(Image* image)
 }
 }
 
-void GameManager::_DrawButton() { StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::GroupImage)); }
+GameManager::MoveInFlight::MoveInFlight(GameManager& manager)
+    : m_manager(manager)
+    , m_life(manager.Life())
+{
+    ++m_manager.m_moves.inFlight;
+    if (m_manager.DisablePanel)
+        m_hold = m_manager.DisablePanel->HoldInput();
+}
+
+GameManager::MoveInFlight::~MoveInFlight()
+{
+    if (m_life.IsAlive())
+        --m_manager.m_moves.inFlight;
+    m_hold.Release();
+}
+
+bool GameManager::RefuseWhileMoving(const char* operation) const
+{
+    if (!IsMoving())
+        return false;
+    Debug::Log(std::string(operation) + " is ignored: a screen move is still playing");
+    return true;
+}
+
+void GameManager::_DrawButton()
+{
+    if (RefuseWhileMoving("GameManager._DrawButton"))
+        return;
+    StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::GroupImage));
+}
 
 void GameManager::_FireWorksButton()
 {
+    if (RefuseWhileMoving("GameManager._FireWorksButton"))
+        return;
     game = Game::fireworks;
     StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::FireWorks));
     if (BackroundEffect)
@@ -49,18 +84,32 @@ void GameManager::_FireWorksButton()
 
 void GameManager::_GlowButton()
 {
+    if (RefuseWhileMoving("GameManager._GlowButton"))
+        return;
     game = Game::glow;
     StartRoutine(Do_Animation(EventMode::GoTo_GroupImage, GamePlay::Glow));
     if (BackroundEffect)
         BackroundEffect->SetActive(false);
 }
 
-void GameManager::Play() { StartRoutine(Do_Animation(EventMode::GoTo_Paint, GamePlay::Null)); }
+void GameManager::Play()
+{
+    if (RefuseWhileMoving("GameManager.Play"))
+        return;
+    StartRoutine(Do_Animation(EventMode::GoTo_Paint, GamePlay::Null));
+}
 
-void GameManager::Stop() { StartRoutine(Do_Animation(EventMode::BackFrom_Paint, GamePlay::Null)); }
+void GameManager::Stop()
+{
+    if (RefuseWhileMoving("GameManager.Stop"))
+        return;
+    StartRoutine(Do_Animation(EventMode::BackFrom_Paint, GamePlay::Null));
+}
 
 void GameManager::BackToMain()
 {
+    if (RefuseWhileMoving("GameManager.BackToMain"))
+        return;
     if (AdManager::instance)
         AdManager::instance->ShowBanner();
     StartRoutine(Do_Animation(EventMode::BackFrom_GroupImage, GamePlay::GroupImage));
@@ -69,6 +118,8 @@ void GameManager::BackToMain()
 
 void GameManager::BackFromFireWorks()
 {
+    if (RefuseWhileMoving("GameManager.BackFromFireWorks"))
+        return;
     game = Game::home;
     if (AdManager::instance)
         AdManager::instance->ShowBanner();
@@ -80,6 +131,8 @@ void GameManager::BackFromFireWorks()
 
 void GameManager::BackFromGlow()
 {
+    if (RefuseWhileMoving("GameManager.BackFromGlow"))
+        return;
     game = Game::home;
     if (AdManager::instance)
         AdManager::instance->ShowBanner();
@@ -104,7 +157,8 @@ Routine GameManager::HomeOut()
     co_await WaitTween(myTween);
 }
 
-// Home in: back to the absolute home positions, then input is free again.
+// Home in: back to the absolute home positions. The move that plays it
+// frees input when it ends.
 Routine GameManager::HomeIn()
 {
     myTween = Tweens::Scale(ModeGameParent->transform(), 1.0f, kStep).SetEase(Ease::OutBack);
@@ -115,22 +169,28 @@ Routine GameManager::HomeIn()
     myTween = Tweens::MoveAnchoredX(RectOf(*MoreGameButton), 170, kStep).SetEase(Ease::OutBack);
     myTween = Tweens::MoveAnchoredX(RectOf(*SettingsButton), 90, kStep).SetEase(Ease::OutBack);
     co_await WaitTween(myTween);
-    DisablePanel->blocksRaycasts(false);
 }
 
-// One screen move. Input is blocked from the first step until the move
-// unblocks it at its end, or until a fade-in it started has ended.
+// One screen move. It is in flight from its first step until its last, a
+// fade-in it started included; input is blocked all that time and freed
+// when it ends (MoveInFlight), and no second move starts meanwhile.
 //   GoTo_GroupImage:     block, shake the pressed button, home out, then
 //                        glow/fireworks: fade out -> switch screens -> fade in
-//                        gallery: background fades, gallery pops in, unblock
+//                        gallery: background fades, gallery pops in
 //   BackFrom_GroupImage: block, gallery shrinks and background returns (or
 //                        fade through the fader for glow/fireworks, 2.5 s), home in
 //   GoTo_Paint:          block, shake the tile, fade out -> colouring -> fade in
 //   BackFrom_Paint:      fade out -> gallery -> fade in
 Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
 {
+    if (RefuseWhileMoving("GameManager.Do_Animation"))
+        co_return;
+    MoveInFlight move(*this);
     if (SoundManager::instance)
         SoundManager::instance->PlaySfx(SoundManager::Click);
+    // The fade-in that a fade-out's action starts; the move waits for it.
+    auto fadeIn = std::make_shared<RoutineHandle>();
+    const Liveness life = Life();
     switch (eventMode) {
     case EventMode::GoTo_GroupImage: {
         DisablePanel->blocksRaycasts(true);
@@ -145,16 +205,20 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
         co_await WaitRoutine(StartRoutine(HomeOut()));
         if (gamePlay == GamePlay::Glow || gamePlay == GamePlay::FireWorks) {
             GameObject* panel = gamePlay == GamePlay::Glow ? GlowPanel : FireWorksPanel;
-            DisablePanel->FadeOut([this, panel, gamePlay] {
+            RoutineHandle fadeOut = DisablePanel->FadeOut([this, life, panel, gamePlay, fadeIn] {
+                if (!life.IsAlive())
+                    return;
                 if (panel)
                     panel->SetActive(true);
                 if (gamePlay == GamePlay::Glow && GlowManager::instance)
                     GlowManager::instance->Setup();
                 else if (gamePlay == GamePlay::FireWorks && FireworksManager::instance)
                     FireworksManager::instance->Setup();
-                DisablePanel->FadeIN();
+                *fadeIn = DisablePanel->FadeIN();
                 MainParent->SetActive(false);
             });
+            co_await WaitRoutine(fadeOut);
+            co_await WaitRoutine(*fadeIn);
             co_return;
         }
         if (gamePlay == GamePlay::GroupImage) {
@@ -166,12 +230,12 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
             co_await WaitTween(myTween);
             if (!ImageLoaded)
                 LoadImage();
-            DisablePanel->blocksRaycasts(false);
         }
         co_return;
     }
     case EventMode::BackFrom_GroupImage: {
         DisablePanel->blocksRaycasts(true);
+        RoutineHandle fadeOut;
         if (gamePlay == GamePlay::GroupImage) {
             myTween = Tweens::Scale(ScrollViewImage->transform(), 0.0f, kStep).SetEase(Ease::Flash);
             co_await WaitTween(myTween);
@@ -180,15 +244,20 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
             co_await WaitTween(myTween);
         } else if (gamePlay == GamePlay::FireWorks || gamePlay == GamePlay::Glow) {
             GameObject* panel = gamePlay == GamePlay::Glow ? GlowPanel : FireWorksPanel;
-            DisablePanel->FadeOut([this, panel] {
+            fadeOut = DisablePanel->FadeOut([this, life, panel, fadeIn] {
+                if (!life.IsAlive())
+                    return;
                 if (panel)
                     panel->SetActive(false);
-                DisablePanel->FadeIN();
+                *fadeIn = DisablePanel->FadeIN();
                 MainParent->SetActive(true);
             });
             co_await WaitSeconds(2.5);
         }
         co_await WaitRoutine(StartRoutine(HomeIn()));
+        // A slow fader may still be fading in once home is back.
+        co_await WaitRoutine(fadeOut);
+        co_await WaitRoutine(*fadeIn);
         co_return;
     }
     case EventMode::GoTo_Paint: {
@@ -197,17 +266,23 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
             myTween = Tweens::ShakeScale(tile->transform(), kStep, 0.4f);
             co_await WaitTween(myTween);
         }
-        DisablePanel->FadeOut([this] {
+        RoutineHandle fadeOut = DisablePanel->FadeOut([this, life, fadeIn] {
+            if (!life.IsAlive())
+                return;
             ScrollViewImage->SetActive(false);
             if (painterPanel)
                 painterPanel->SetActive(true);
             MainParent->SetActive(false);
-            DisablePanel->FadeIN();
+            *fadeIn = DisablePanel->FadeIN();
         });
+        co_await WaitRoutine(fadeOut);
+        co_await WaitRoutine(*fadeIn);
         co_return;
     }
     case EventMode::BackFrom_Paint: {
-        DisablePanel->FadeOut([this] {
+        RoutineHandle fadeOut = DisablePanel->FadeOut([this, life, fadeIn] {
+            if (!life.IsAlive())
+                return;
             if (AdManager::instance)
                 AdManager::instance->ShowInterstitial();
             if (AdManager::instance)
@@ -217,8 +292,10 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
                 painterPanel->SetActive(false);
             ScrollViewImage->SetActive(true);
             LoadImage();
-            DisablePanel->FadeIN();
+            *fadeIn = DisablePanel->FadeIN();
         });
+        co_await WaitRoutine(fadeOut);
+        co_await WaitRoutine(*fadeIn);
         co_return;
     }
     case EventMode::GoTo_Glow:

@@ -27,6 +27,20 @@ void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLock
         LockedIcon->gameObject().SetActive(true);
 }
 
+Rect SetImage::PictureOnCanvas(Vector2 canvasSize, const Sprite* lineArt)
+{
+    Rect canvas {0, 0, canvasSize.x, canvasSize.y};
+    if (!lineArt || lineArt->rect.width <= 0 || lineArt->rect.height <= 0)
+        return canvas;
+    return Image::FitInside(canvas, lineArt->rect.width / lineArt->rect.height);
+}
+
+std::shared_ptr<Sprite> SetImage::ColouredThumbnail(std::shared_ptr<Texture> stored, const Sprite* lineArt)
+{
+    Vector2 size {static_cast<float>(stored->Width()), static_cast<float>(stored->Height())};
+    return Sprite::Create(std::move(stored), PictureOnCanvas(size, lineArt), {0.5f, 0.5f});
+}
+
 void SetImage::Unlock()
 {
     if (AdIcon)
@@ -45,6 +59,9 @@ void SetImage::OnPointerClick(const PointerEventData&)
 {
     GameManager* gm = GameManager::instance;
     if (!gm)
+        return;
+    // The playing move works on the selection; it must not change under it.
+    if (gm->RefuseWhileMoving("A tap on a gallery tile"))
         return;
     if (Locked) {
         gm->SelectedImage = image;

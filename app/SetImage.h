@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/graphics/Sprite.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -26,6 +27,16 @@ public:
     std::string URL;
 
     void LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLocked, const std::string& URlGame);
+    // Where a picture's line art sits on a colouring canvas of `canvasSize`
+    // pixels: the colouring screen's outline display fits it in keeping its
+    // aspect, centred (an Image with preserveAspect, Image::FitInside). A
+    // stored colouring is that whole canvas, so this is the part of it a
+    // tile shows, at the size and place of the line art on its own tile.
+    // Without line art, the whole canvas.
+    static Rect PictureOnCanvas(Vector2 canvasSize, const Sprite* lineArt);
+    // The tile picture of a stored colouring (the whole canvas it was
+    // coloured on) of the picture whose line art is `lineArt`.
+    static std::shared_ptr<Sprite> ColouredThumbnail(std::shared_ptr<Texture> stored, const Sprite* lineArt);
     void Unlock();
     void OnPointerClick(const PointerEventData& data) override;
 

@@ -8,10 +8,14 @@
 #include <filesystem>
 
 namespace {
-// Gallery positions of the promotional entry and of the pictures locked on a
-// first launch (they open after a rewarded video).
+// The gallery position of the promotional entry. Pictures are known by
+// their gallery position everywhere (stored colourings, the lock list), so
+// this must never move.
 constexpr size_t kPromotionIndex = 7;
-constexpr size_t kLockedAtFirstLaunch[] = {3, 7, 12};
+// The pictures locked on a first launch (they open after a rewarded video),
+// counted among the pictures alone so that the promotion is never one: the
+// fish, the owl and the sailboat, at gallery positions 3, 10 and 12.
+constexpr size_t kLockedPicturesAtFirstLaunch[] = {3, 9, 11};
 const char* kPromotionUrl = "https://colourmeadow.org/games";
 }
 
@@ -37,15 +41,15 @@ void BuildCatalogue(SceneParts& parts)
         picture.OriginImage = Assets::SpriteAt("pictures/" + file);
         entries.push_back(picture);
     }
+    for (size_t i : kLockedPicturesAtFirstLaunch) {
+        if (i < entries.size())
+            entries[i].Locked = true;
+    }
     ImageManager::ColoringImage promotion;
     promotion.OriginImage = Assets::SpriteAt("art/promo.png");
     promotion.Ads = true;
     promotion.URL = kPromotionUrl;
     entries.insert(entries.begin() + static_cast<long>(std::min(kPromotionIndex, entries.size())), promotion);
-    for (size_t i : kLockedAtFirstLaunch) {
-        if (i < entries.size())
-            entries[i].Locked = true;
-    }
 
     // The cross-promoted games of the more-games page, in page order.
     struct Promoted {

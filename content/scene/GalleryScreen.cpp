@@ -20,8 +20,26 @@ namespace {
 // top, the pages of eight, and the page marks with the arrows at the bottom.
 constexpr float kTopRow = 130;
 constexpr float kBottomRow = 170;
-constexpr Vector2 kCell {280, 200};
-constexpr Vector2 kCellSpacing {24, 20};
+// Square like the card art and the pictures, so neither is stretched; four
+// rows and their spacing (860 units) fit the 900 the viewport leaves between
+// the title row and the arrows.
+constexpr Vector2 kCell {200, 200};
+constexpr Vector2 kCellSpacing {48, 20};
+// The picture sits in the card's white middle with a little air: the card
+// art (240 wide) is white from 21 to 219 across and from 19 to 217 down,
+// which at 200 units is 17.5 in from the sides, 16 from the top and 19 from
+// the bottom.
+constexpr float kPictureInsetSide = 22;
+constexpr float kPictureInsetTop = 20;
+constexpr float kPictureInsetBottom = 23;
+// A page mark is a finger wide to tap (90 units, 72 px at 540 x 960) around
+// a small dot; the row sits level with the arrows' centres.
+constexpr float kMarkHit = 90;
+constexpr float kMarkDot = 34;
+// Marks the row has room for between the arrows at 540 x 960.
+constexpr float kMarksInRow = 4;
+constexpr float kArrowSize = 96;
+constexpr float kArrowBottom = 60;
 
 // One page: a two-column grid of up to eight tiles.
 GameObject& PageTemplate(Engine& e)
@@ -44,10 +62,10 @@ GameObject& TileTemplate(Engine& e)
     RectOf(tile).sizeDelta = kCell;
     SetImage& set = tile.AddComponent<SetImage>();
     GameObject& frame = Fill(e, "Frame", &tile);
-    AddImage(frame, Assets::SpriteAt("art/tile.png"), Color::White(), false);
+    AddImage(frame, Assets::SpriteAt("art/tile.png"), Color::White(), true);
     GameObject& picture = Fill(e, "Picture", &frame);
-    RectOf(picture).SetOffsetMin({18, 16});
-    RectOf(picture).SetOffsetMax({-18, -16});
+    RectOf(picture).SetOffsetMin({kPictureInsetSide, kPictureInsetBottom});
+    RectOf(picture).SetOffsetMax({-kPictureInsetSide, -kPictureInsetTop});
     set.image = &AddImage(picture, nullptr, Color::White(), true);
     set.image->raycastTarget = false;
     GameObject& lock = Node(e, "LockedIcon", &tile, {1, 0}, {8, -8}, {84, 84});
@@ -91,20 +109,26 @@ void BuildGallery(SceneParts& parts, GameObject& mainParent)
     AddButton(back, Assets::SpriteAt("art/btn_back.png")).onClick.AddListener("GameManager.BackToMain", [g] { g->BackToMain(); });
 
     auto& paged = gallery.AddComponent<PagedScroll>();
-    GameObject& previous = Node(e, "PreviousPageButton", &gallery, {0, 0}, {24, 60}, {96, 96});
+    GameObject& previous = Node(e, "PreviousPageButton", &gallery, {0, 0}, {24, kArrowBottom}, {kArrowSize, kArrowSize});
     paged.previousButton = &AddButton(previous, Assets::SpriteAt("art/btn_prev.png"));
-    GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-24, 60}, {96, 96});
+    GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-24, kArrowBottom}, {kArrowSize, kArrowSize});
     paged.nextButton = &AddButton(next, Assets::SpriteAt("art/btn_next.png"));
-    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, 86}, {400, 44});
+    const float markRow = kArrowBottom + (kArrowSize - kMarkHit) * 0.5f;
+    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, markRow}, {kMarksInRow * kMarkHit, kMarkHit});
     auto& row = marks.AddComponent<GridLayoutGroup>();
-    row.cellSize = {34, 34};
-    row.spacing = {16, 0};
+    row.cellSize = {kMarkHit, kMarkHit};
     row.constraint = GridLayoutGroup::Constraint::FixedRowCount;
     row.constraintCount = 1;
     row.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
     paged.pageMarksContainer = &RectOf(marks);
+    // A tap on the clear square goes to the mark's page; the dot in its
+    // middle shows whether that page is the one showing.
     GameObject& mark = e.CreateTemplate("PageMark", std::make_unique<RectTransform>());
-    AddImage(mark, Assets::SpriteAt("art/page_dot_off.png")).raycastTarget = false;
+    AddImage(mark, Assets::WhiteSprite(), Color {1, 1, 1, 0}, false);
+    GameObject& dot = Node(e, "Dot", &mark, {0.5f, 0.5f}, {0, 0}, {kMarkDot, kMarkDot});
+    Image& dotImage = AddImage(dot, Assets::SpriteAt("art/page_dot_off.png"));
+    dotImage.raycastTarget = false;
+    mark.AddComponent<Button>().targetGraphic = &dotImage;
     paged.pageMarkTemplate = &mark;
     paged.markOn = Assets::SpriteAt("art/page_dot_on.png");
     paged.markOff = Assets::SpriteAt("art/page_dot_off.png");

@@ -170,11 +170,29 @@ void PagedScroll::BuildMarks()
     m_state.marks.clear();
     if (!pageMarksContainer || !pageMarkTemplate)
         return;
+    // The marks go with this component's Setup or destruction, but their
+    // listeners check first all the same, as the buttons' do.
+    Liveness life = Life();
     for (int i = 0; i < PageCount(); ++i) {
         GameObject& mark = gameObject().engine().Instantiate(*pageMarkTemplate, &pageMarksContainer->gameObject());
         mark.name = pageMarkTemplate->name + std::to_string(i);
         m_state.marks.push_back({&mark, mark.Life()});
+        if (auto* button = mark.GetComponent<Button>()) {
+            button->onClick.AddListener("PagedScroll.GoToPage", [this, life, i] {
+                if (life.IsAlive())
+                    GoToPage(i, true);
+            });
+        }
     }
+}
+
+Image* PagedScroll::MarkImage(GameObject& mark) const
+{
+    if (auto* button = mark.GetComponent<Button>()) {
+        if (auto* target = dynamic_cast<Image*>(button->targetGraphic))
+            return target;
+    }
+    return mark.GetComponentInChildren<Image>(true);
 }
 
 void PagedScroll::RefreshControls()
@@ -183,7 +201,7 @@ void PagedScroll::RefreshControls()
         const Tracked& m = m_state.marks[i];
         if (!m.life.IsAlive())
             continue;
-        Image* image = m.object->GetComponentInChildren<Image>(true);
+        Image* image = MarkImage(*m.object);
         if (!image) {
             if (!m_state.warnedMarkImage)
                 Debug::Log("PagedScroll '" + gameObject().Path()

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Button;
+class Image;
 class RectTransform;
 class ScrollRect;
 struct Sprite;
@@ -47,8 +48,13 @@ public:
     Button* nextButton = nullptr;
     Button* previousButton = nullptr;
     // Optional: one copy of pageMarkTemplate per page goes into the
-    // container (which may arrange them with a layout group); the copy's
-    // Image shows markOn for the current page and markOff for the others.
+    // container (which may arrange them with a layout group). The copy's
+    // mark image shows markOn for the current page and markOff for the
+    // others: its Button's target graphic when that is an Image, else its
+    // first Image. A copy with a Button is a page mark to tap: its click
+    // goes to its page, animated. A hit area larger than the mark is a
+    // template whose root (with the Button) is large and clear and whose
+    // target graphic is a smaller child.
     RectTransform* pageMarksContainer = nullptr;
     GameObject* pageMarkTemplate = nullptr;
     std::shared_ptr<Sprite> markOn;
@@ -104,6 +110,7 @@ private:
     void LayOutPages();
     void BindButtons();
     void BuildMarks();
+    Image* MarkImage(GameObject& mark) const;
     void RefreshControls();
     void SettleAfterSwipe();
 

@@ -227,7 +227,7 @@ TEST_F(AdManagerTest, ShowBannerBeforeOneHasLoadedReplacesThePendingRequest)
 
 TEST_F(AdManagerTest, RewardedVideosInARowUnlockOnePictureEachAndRequestOncePerClose)
 {
-    const int32_t locked[] = {3, 7, 12};
+    const int32_t locked[] = {3, 10, 12};
     ASSERT_EQ(gm().LockedImageId, std::vector<int32_t>(std::begin(locked), std::end(locked)));
     AdsMemorySdk::MemoryRewardedVideo& video = sdk.Rewarded();
     for (size_t n = 0; n < std::size(locked); ++n) {

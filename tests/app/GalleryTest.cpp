@@ -3,9 +3,13 @@
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
+#include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
+#include "platform/services/AdsMemorySdk.h"
 #include "platform/services/MemoryLinkOpener.h"
 #include "platform/services/Services.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PagedScroll.h"
 #include "platform/ui/RectTransform.h"
@@ -14,6 +18,8 @@
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,10 +73,33 @@ TEST(GalleryTest, PagesOfEight)
     }
 }
 
+// The box around a texture's dark (outline) pixels inside `area`, as
+// fractions of `area`.
+Rect DarkBox(const Texture& texture, Rect area)
+{
+    int x0 = texture.Width(), y0 = texture.Height(), x1 = -1, y1 = -1;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.yMax()); ++y) {
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.xMax()); ++x) {
+            Color32 c = texture.GetPixel(x, y);
+            if (std::max({c.r, c.g, c.b}) < 90) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return {(static_cast<float>(x0) - area.x) / area.width, (static_cast<float>(y0) - area.y) / area.height,
+        static_cast<float>(x1 + 1 - x0) / area.width, static_cast<float>(y1 + 1 - y0) / area.height};
+}
+
+// A stored colouring is the whole drawing area of the canvas that stored
+// it; a tile shows the part where the line art sits, so the coloured tile
+// shows the picture at the size and place of its line-art neighbours.
 TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
 {
     TempDir dir;
-    Texture stored(6, 4);
+    Texture stored(6, 4); // a wide canvas of another device: the square picture is its middle
     std::fill(stored.Pixels().begin(), stored.Pixels().end(), Color32 {10, 200, 30, 255});
     {
         TestGame setup(dir.Path());
@@ -82,10 +111,11 @@ TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
     SetImage* five = Tile(game, 5);
     ASSERT_TRUE(five && five->image->sprite);
     EXPECT_EQ(five->image->sprite->texture->GetPixels32(), stored.GetPixels32()) << "the stored colouring is the thumbnail";
-    EXPECT_EQ(five->image->sprite->rect, (Rect {0, 0, 6, 4}));
+    EXPECT_EQ(five->image->sprite->rect, (Rect {1, 0, 4, 4}));
     EXPECT_EQ(five->image->sprite->pivot, (Vector2 {0.5f, 0.5f}));
     SetImage* six = Tile(game, 6);
-    EXPECT_EQ(six->image->sprite, ImageManager::instance->coloringImage[6].OriginImage) << "no colouring: the line art";
+    const auto lineArt = ImageManager::instance->coloringImage[6].OriginImage;
+    EXPECT_EQ(six->image->sprite, lineArt) << "no colouring: the line art";
 
     OpenGallery(game);
     game.TapObject("Image 6");
@@ -95,48 +125,213 @@ TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
     Painter& painter = *Painter::instance;
     painter.BucketButton();
     painter.PaintColor = {0, 0, 1, 1};
-    painter.CreateAreaLock(2, 2);
+    painter.CreateAreaLock(2, 2); // the white around the picture, and its background
     painter.PaintLine({2, 2}, {2, 2}, static_cast<float>(painter.texWidth * painter.texHeight));
     painter.Back();
     game.RunFrames(45); // the screen fades out, the gallery comes back
     auto thumbnail = six->image->sprite;
-    ASSERT_TRUE(thumbnail);
-    EXPECT_EQ(thumbnail->texture->Width(), painter.texWidth);
-    EXPECT_EQ(thumbnail->texture->GetPixel(2, 2), (Color32 {0, 0, 255, 255})) << "the tile shows the new colouring at once";
+    ASSERT_TRUE(thumbnail && thumbnail != lineArt);
+    ASSERT_EQ(thumbnail->texture->Width(), painter.texWidth) << "the whole stored colour layer";
+    const Rect crop = thumbnail->rect;
+    const float canvasW = static_cast<float>(painter.texWidth), canvasH = static_cast<float>(painter.texHeight);
+    EXPECT_NEAR(crop.width / crop.height, lineArt->rect.width / lineArt->rect.height, 1e-3) << "not stretched";
+    EXPECT_NEAR(std::max(crop.width / canvasW, crop.height / canvasH), 1, 1e-3) << "as large as the canvas allows";
+    EXPECT_NEAR(crop.x * 2 + crop.width, canvasW, 1e-3) << "centred";
+    EXPECT_NEAR(crop.y * 2 + crop.height, canvasH, 1e-3);
+
+    // The outlines lie in the crop where they lie in the line art.
+    Rect fromArt = DarkBox(*lineArt->texture, lineArt->rect);
+    Rect fromStore = DarkBox(*thumbnail->texture, crop);
+    const float pixel = 2 / crop.width;
+    EXPECT_NEAR(fromStore.x, fromArt.x, pixel);
+    EXPECT_NEAR(fromStore.y, fromArt.y, pixel);
+    EXPECT_NEAR(fromStore.width, fromArt.width, pixel);
+    EXPECT_NEAR(fromStore.height, fromArt.height, pixel);
+    EXPECT_EQ(thumbnail->texture->GetPixel(static_cast<int>(crop.x) + 3, static_cast<int>(crop.y) + 3), (Color32 {0, 0, 255, 255}))
+        << "the tile shows the new colouring at once";
+    ASSERT_TRUE(six->image->preserveAspect);
+    const Rect tile = six->image->rectTransform().ScreenRect();
+    const Rect drawn = Image::FitInside(tile, crop.width / crop.height);
+    const Rect drawnLineArt = Image::FitInside(tile, lineArt->rect.width / lineArt->rect.height);
+    EXPECT_NEAR(drawn.width, drawnLineArt.width, 0.01) << "drawn at the line art's size and place";
+    EXPECT_NEAR(drawn.x, drawnLineArt.x, 0.01);
 }
 
-TEST(GalleryTest, ALockedPromotionOffersTheVideoAndOpensItsLinkOnceUnlocked)
+// The promotion opens its link at the first tap, on a first launch and on
+// an install whose stored lock list still names it ("3;7;12"); the locks
+// fall on real pictures.
+TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
+{
+    const int promo = 7;
+    for (const char* stored : {static_cast<const char*>(nullptr), "3;7;12"}) {
+        SCOPED_TRACE(stored ? stored : "first launch");
+        TempDir dir;
+        if (stored) {
+            auto prefs = PreferenceStore::Open(dir.Path() + "/prefs.sqlite3");
+            ASSERT_TRUE(prefs);
+            prefs->SetString("LockedImage", stored);
+            ASSERT_TRUE(prefs->Flush());
+        }
+        Debug::ClearLines();
+        TestGame game(dir.Path());
+        OpenGallery(game);
+        int reports = 0;
+        for (auto& line : Debug::Lines())
+            reports += line.find("promotional entries") != std::string::npos;
+        EXPECT_EQ(reports, stored ? 1 : 0) << "the catalogue itself locks real pictures only";
+        const auto& entries = ImageManager::instance->coloringImage;
+        ASSERT_TRUE(entries[promo].Ads);
+        int locks = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(entries[i].Ads && entries[i].Locked);
+            locks += entries[i].Locked;
+            EXPECT_EQ(Tile(game, static_cast<int>(i))->LockedIcon->gameObject().activeSelf(), entries[i].Locked);
+        }
+        EXPECT_GE(locks, 2) << "some pictures wait for a video";
+        std::string list = game.prefs().GetString("LockedImage");
+        EXPECT_EQ(list.find('7'), std::string::npos) << list;
+
+        SetImage* tile = Tile(game, promo);
+        EXPECT_TRUE(tile->AdIcon->gameObject().activeSelf());
+        EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
+        game.TapObject("Image 7");
+        EXPECT_FALSE(GameManager::instance->AdWatchPanel->activeSelf()) << "no video is offered";
+        EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://colourmeadow.org/games"}));
+        EXPECT_FALSE(GameManager::instance->IsMoving()) << "the gallery stays";
+    }
+}
+
+// Each card and picture keeps the aspect of its art: a square card is not
+// drawn into a wide cell.
+TEST(GalleryTest, NoTileArtIsStretched)
 {
     TempDir dir;
     TestGame game(dir.Path());
-    const int promo = 7; // locked and promotional in the catalogue
-    ASSERT_TRUE(ImageManager::instance->coloringImage[promo].Ads);
-    ASSERT_TRUE(ImageManager::instance->coloringImage[promo].Locked);
     OpenGallery(game);
-    SetImage* tile = Tile(game, promo);
-    ASSERT_TRUE(tile->LockedIcon->gameObject().activeSelf());
-    ASSERT_TRUE(tile->AdIcon->gameObject().activeSelf()) << "both marks";
-    game.TapObject("Image 7");
-    EXPECT_TRUE(GameManager::instance->AdWatchPanel->activeSelf());
-    EXPECT_TRUE(game.links().Opened().empty()) << "the link waits for the unlock";
-    EXPECT_EQ(GameManager::instance->SelectedImageID, promo);
+    SetImage* tile = Tile(game, 0);
+    ASSERT_TRUE(tile);
+    int checked = 0;
+    std::vector<GameObject*> stack {&tile->gameObject()};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Children())
+            stack.push_back(c.get());
+        auto* image = o->GetComponent<Image>();
+        if (!image || !image->sprite || !o->activeInHierarchy())
+            continue;
+        SCOPED_TRACE(o->Path());
+        const float aspect = image->sprite->rect.width / image->sprite->rect.height;
+        Rect r = image->rectTransform().ScreenRect();
+        if (image->preserveAspect)
+            r = Image::FitInside(r, aspect);
+        EXPECT_NEAR(r.width / r.height, aspect, 0.01);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "the card and the picture";
+}
 
-    GameManager::instance->UnlockImage(); // the rewarded video paid out
-    EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
-    EXPECT_FALSE(tile->AdIcon->gameObject().activeSelf()) << "unlocking clears both marks";
-    game.RunFrames(40);
-    GameManager::instance->ShowWatchAd(false);
-    game.RunFrames(40);
+// Every control of the gallery is a finger wide (72 px at 540 x 960), the
+// small page dots included, and a tap on a dot goes to its page.
+TEST(GalleryTest, EveryControlIsAFingerWideAndThePageDotsTurnThePages)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    OpenGallery(game);
+    GameObject& gallery = *GameManager::instance->ScrollViewImage;
+    auto* paged = gallery.GetComponent<PagedScroll>();
+    ASSERT_TRUE(paged);
+    ASSERT_EQ(paged->PageCount(), 3);
+    int controls = 0;
+    std::vector<GameObject*> stack {&gallery};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Children())
+            stack.push_back(c.get());
+        if (!o->activeInHierarchy() || !(o->GetComponent<Button>() || o->GetComponent<SetImage>()))
+            continue;
+        SCOPED_TRACE(o->Path());
+        Rect r = o->transformAs<RectTransform>()->ScreenRect();
+        EXPECT_GE(r.width, 72 - 0.5f);
+        EXPECT_GE(r.height, 72 - 0.5f);
+        ++controls;
+    }
+    EXPECT_GE(controls, 8 + 4 + 3) << "tiles, back, arrows and the three page dots";
 
-    // An open non-promotional picture, then back: the refresh passes the
-    // promotion's flag again for the selected tile.
-    GameManager::instance->SelectedImage = tile->image;
-    GameManager::instance->LoadImage();
-    EXPECT_TRUE(tile->AdIcon->gameObject().activeSelf()) << "the ad mark is back";
-    EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
-    game.RunFrames(60);
-    game.TapObject("Image 7");
-    EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://colourmeadow.org/games"}));
+    std::vector<GameObject*> dots = paged->PageMarks();
+    ASSERT_EQ(dots.size(), 3u);
+    for (int page : {2, 0, 1}) {
+        SCOPED_TRACE(page);
+        Rect r = dots[static_cast<size_t>(page)]->transformAs<RectTransform>()->ScreenRect();
+        game.Tap(r.x + 6, 960 - (r.y + 6)); // near a corner, well off the dot itself
+        game.RunFrames(20);
+        EXPECT_EQ(paged->CurrentPage(), page);
+    }
+}
+
+// A tap on an open picture offers the interstitial before the move to the
+// colouring starts: shown when one is loaded, else one is asked for.
+TEST(GalleryTest, ATapOnAnOpenPictureOffersAnInterstitialFirst)
+{
+    for (bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "loaded" : "not loaded");
+        TempDir dir;
+        TestGame game(dir.Path());
+        OpenGallery(game);
+        AdsMemorySdk::MemoryInterstitial* interstitial = game.ads().LatestInterstitial();
+        ASSERT_TRUE(interstitial && interstitial->IsLoading());
+        if (loaded)
+            interstitial->DeliverLoaded();
+        size_t requests = game.ads().RequestsOf(AdsKind::Interstitial).size();
+        ASSERT_FALSE(GameManager::instance->IsMoving());
+        game.TapObject("Image 0");
+        EXPECT_TRUE(GameManager::instance->IsMoving()) << "the move has started";
+        EXPECT_LT(GameManager::instance->DisablePanel->Opacity(), 0.1f) << "and the screen has hardly begun to fade";
+        if (loaded) {
+            EXPECT_EQ(interstitial->ShowCount(), 1);
+        } else {
+            // The one still loading was replaced by a new request.
+            EXPECT_EQ(game.ads().RequestsOf(AdsKind::Interstitial).size(), requests + 1);
+            ASSERT_TRUE(game.ads().LatestInterstitial());
+            EXPECT_EQ(game.ads().LatestInterstitial()->ShowCount(), 0);
+        }
+    }
+}
+
+// Back from colouring, the tile shows the new colouring at once and shakes
+// 0.7 s later for 0.3 s, ending at the scale it had.
+TEST(GalleryTest, ComingBackTheTileShakesSevenTenthsOfASecondAfterItsRefresh)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    OpenGallery(game);
+    SetImage* tile = Tile(game, 0);
+    ASSERT_TRUE(tile);
+    const auto lineArt = tile->image->sprite;
+    game.TapObject("Image 0");
+    for (int i = 0; i < 300 && (GameManager::instance->IsMoving() || !Painter::instance->IsReady()); ++i)
+        game.RunFrames(1);
+    ASSERT_TRUE(Painter::instance && Painter::instance->IsReady());
+    Painter::instance->Back();
+    int refreshed = -1;
+    for (int frame = 0; frame < 120 && refreshed < 0; ++frame) {
+        game.RunFrames(1);
+        if (tile->image->sprite != lineArt)
+            refreshed = frame;
+    }
+    ASSERT_GE(refreshed, 0) << "the tile shows the stored colouring";
+    Transform& t = tile->transform();
+    int firstMoved = -1;
+    for (int frame = 1; frame <= 42 + 30 && firstMoved < 0; ++frame) {
+        game.RunFrames(1);
+        if (t.localScale != Vector3::One())
+            firstMoved = frame;
+    }
+    EXPECT_NEAR(firstMoved, 42, 1) << "0.7 s after the refresh";
+    game.RunFrames(20);
+    EXPECT_EQ(t.localScale, Vector3::One()) << "0.3 s of shake, ending where it began";
 }
 
 } // namespace

@@ -13,9 +13,10 @@
 
 namespace {
 
-// A launch of a scene with only the catalogue (five pictures, some marked
-// locked) and the controller, on a given store.
+// A launch of a scene with only the catalogue (four pictures, some marked
+// locked, then a promotional entry) and the controller, on a given store.
 struct Launch {
+    static constexpr size_t kPromo = 4;
     Launch(PreferenceStore& prefs, std::vector<int> markedLocked)
     {
         Services() = PlatformServices {&prefs, &notifications, nullptr, nullptr, nullptr};
@@ -24,8 +25,8 @@ struct Launch {
         catalogue->coloringImage.resize(5);
         for (int i : markedLocked)
             catalogue->coloringImage[static_cast<size_t>(i)].Locked = true;
-        catalogue->coloringImage[3].Ads = true;
-        catalogue->coloringImage[3].URL = "https://example.org/promo";
+        catalogue->coloringImage[kPromo].Ads = true;
+        catalogue->coloringImage[kPromo].URL = "https://example.org/promo";
         manager = &engine.CreateObject("GameManager").AddComponent<GameManager>();
         manager->Notification = {"Come back and colour!"};
         engine.Start();
@@ -56,8 +57,11 @@ TEST(GameManagerLockTest, FirstLaunchStoresTheMarkedLocksAndUnlockingEmptiesTheL
         first.manager->SelectedImageID = 3;
         first.manager->UnlockImage();
         EXPECT_EQ(prefs->GetString("LockedImage"), "1");
-        EXPECT_TRUE(first.catalogue->coloringImage[3].Ads) << "unlocking keeps the promotional flag";
-        EXPECT_EQ(first.catalogue->coloringImage[3].URL, "https://example.org/promo");
+        first.manager->SelectedImageID = Launch::kPromo;
+        first.manager->UnlockImage();
+        EXPECT_EQ(prefs->GetString("LockedImage"), "1");
+        EXPECT_TRUE(first.catalogue->coloringImage[Launch::kPromo].Ads) << "unlocking keeps the promotional flag";
+        EXPECT_EQ(first.catalogue->coloringImage[Launch::kPromo].URL, "https://example.org/promo");
         first.manager->SelectedImageID = 1;
         first.manager->UnlockImage();
         EXPECT_EQ(prefs->GetString("LockedImage"), "");
@@ -72,6 +76,39 @@ TEST(GameManagerLockTest, StoredListDecidesOverTheScene)
     prefs->SetString("LockedImage", "3");
     Launch launch(*prefs, {1, 3});
     EXPECT_EQ(launch.LockedFlags(), (std::vector<bool> {false, false, false, true, false}));
+}
+
+// A promotional entry opens its link; locking it would have a child watch a
+// video to colour the advert's art. Neither the scene's flags nor an older
+// stored list lock one; the stored list loses such a number, once.
+TEST(GameManagerLockTest, PromotionalEntriesAreNeverLocked)
+{
+    const struct {
+        const char* stored; // null: a first launch
+        std::vector<int> markedLocked;
+        std::vector<bool> locked;
+        std::vector<int32_t> ids;
+        const char* storedAfter;
+    } cases[] = {
+        {nullptr, {1, 4}, {false, true, false, false, false}, {1}, "1"},
+        {"3;4;1", {}, {false, true, false, true, false}, {3, 1}, "3;1"},
+        {"4", {4}, {false, false, false, false, false}, {}, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "first launch");
+        auto prefs = PreferenceStore::OpenInMemory();
+        if (c.stored)
+            prefs->SetString("LockedImage", c.stored);
+        Debug::ClearLines();
+        Launch launch(*prefs, c.markedLocked);
+        EXPECT_EQ(launch.LockedFlags(), c.locked);
+        EXPECT_EQ(launch.manager->LockedImageId, c.ids);
+        EXPECT_EQ(prefs->GetString("LockedImage"), c.storedAfter);
+        int reports = 0;
+        for (auto& line : Debug::Lines())
+            reports += line.find("promotional") != std::string::npos;
+        EXPECT_EQ(reports, 1);
+    }
 }
 
 TEST(GameManagerLockTest, BrokenPiecesAreSkippedOnceAndValidNumbersKept)

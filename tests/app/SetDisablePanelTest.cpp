@@ -1,6 +1,7 @@
 #include "app/SetDisablePanel.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/Routine.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -103,6 +104,48 @@ TEST_F(FaderTest, FadeOutFromPartOpacityRunsItsCallbackOnce)
     // 0.4 of a 0.5 s fade is 0.2 s, 12 frames after the first step.
     EXPECT_NEAR(callFrame, 12, 1);
     EXPECT_GE(group->alpha, 1.0f);
+}
+
+// A screen move holds input from its first step to its last: a fade-in
+// that ends meanwhile leaves input blocked, and only the last release frees
+// it; a release while a fade-in runs leaves that to the fade-in's end.
+TEST_F(FaderTest, HeldInputStaysBlockedUntilTheLastHoldGoes)
+{
+    group->alpha = 1;
+    group->blocksRaycasts = true;
+    SetDisablePanel::InputHold first = fader->HoldInput();
+    SetDisablePanel::InputHold second = fader->HoldInput();
+    RoutineHandle fade = fader->FadeIN();
+    for (int i = 0; i < 40; ++i)
+        engine.RunFrame();
+    ASSERT_TRUE(fade.IsDone()) << "the handle ends with the fade";
+    EXPECT_LE(group->alpha, 0);
+    EXPECT_TRUE(fader->isBlockRaycast()) << "a held fade-in does not free input";
+    TapButton();
+    EXPECT_EQ(clicks, 0);
+    first.Release();
+    EXPECT_TRUE(fader->isBlockRaycast()) << "one hold is left";
+    second = SetDisablePanel::InputHold {};
+    EXPECT_FALSE(fader->isBlockRaycast()) << "the last release frees input";
+    TapButton();
+    EXPECT_EQ(clicks, 1);
+
+    group->alpha = 1;
+    group->blocksRaycasts = true;
+    {
+        SetDisablePanel::InputHold hold = fader->HoldInput();
+        fader->FadeIN();
+        for (int i = 0; i < 5; ++i)
+            engine.RunFrame();
+    }
+    EXPECT_TRUE(fader->isBlockRaycast()) << "released while fading in: the fade-in frees input when clear";
+    int frames = 0;
+    while (fader->isBlockRaycast() && frames < 60) {
+        engine.RunFrame();
+        ++frames;
+    }
+    EXPECT_LE(group->alpha, 0);
+    EXPECT_NEAR(frames, 24, 1) << "on the first frame that finds it clear";
 }
 
 } // namespace

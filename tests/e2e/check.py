@@ -171,9 +171,55 @@ def cmd_reminders(args):
         fail(f"the reminder is due at {pending[0]['due']}, expected {due}")
 
 
+def cmd_tile_art(args):
+    """tile-art BEFORE.png BEFORE.json AFTER.png AFTER.json TILE...: each named
+    gallery tile (after its picture was coloured) draws its outlines where its
+    line art drew them before (the boxes of dark pixels match within 2 px), and
+    colour now fills the tile around them."""
+    shots = [pixels(args[0]), pixels(args[2])]
+    dumps = [load_dump(args[1]), load_dump(args[3])]
+
+    def picture_rect(dump, tile):
+        for o in dump:
+            if o["path"].endswith("/" + tile + "/Frame/Picture") and o.get("active") and o.get("rect"):
+                return o["rect"]
+        fail(f"the picture of {tile} is not in the scene dump")
+
+    def boxes(img, rect):
+        x0, y0 = int(round(rect[0])), int(round(rect[1]))
+        x1, y1 = int(round(rect[0] + rect[2])), int(round(rect[1] + rect[3]))
+        dark, colour, coloured = None, None, 0
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                r, g, b, _ = pixel(img, x, y)
+                if max(r, g, b) < 100:
+                    dark = (x, y, x, y) if dark is None else (min(dark[0], x), min(dark[1], y), max(dark[2], x), max(dark[3], y))
+                elif max(r, g, b) - min(r, g, b) > 60:
+                    coloured += 1
+                    colour = (x, y, x, y) if colour is None else (min(colour[0], x), min(colour[1], y), max(colour[2], x), max(colour[3], y))
+        return dark, colour, coloured / float((x1 - x0) * (y1 - y0))
+
+    for tile in args[4:]:
+        rects = [picture_rect(d, tile) for d in dumps]
+        if max(abs(a - b) for a, b in zip(*rects)) > 0.5:
+            fail(f"{tile} moved: {rects[0]} before, {rects[1]} after")
+        (dark0, _, share0), (dark1, colour1, share1) = boxes(shots[0], rects[0]), boxes(shots[1], rects[1])
+        if dark0 is None or dark1 is None:
+            fail(f"{tile} shows no outlines (before {dark0}, after {dark1})")
+        if max(abs(a - b) for a, b in zip(dark0, dark1)) > 2:
+            fail(f"{tile}'s outlines span {dark1} (x0, y0, x1, y1) once coloured, but {dark0} as line art")
+        if share0 > 0.01:
+            fail(f"{tile} was already coloured before ({share0:.0%} of it)")
+        if share1 < 0.15:
+            fail(f"{tile} shows hardly any colour ({share1:.0%} of it)")
+        inner = (dark1[0] + 3, dark1[1] + 3, dark1[2] - 3, dark1[3] - 3)
+        if not (colour1[0] <= inner[0] and colour1[1] <= inner[1] and colour1[2] >= inner[2] and colour1[3] >= inner[3]):
+            fail(f"{tile}'s colour spans {colour1}, not all around its outlines {dark1}")
+
+
 COMMANDS = {"on-screen": cmd_on_screen, "field": cmd_field, "bound": cmd_bound, "size": cmd_size,
             "colourful": cmd_colourful, "not-colour": cmd_not_colour, "near-colour": cmd_near_colour, "same-colour": cmd_same_colour, "reminders": cmd_reminders,
-            "touch-targets": cmd_touch_targets, "same-region": cmd_same_region}
+            "touch-targets": cmd_touch_targets, "same-region": cmd_same_region, "tile-art": cmd_tile_art}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

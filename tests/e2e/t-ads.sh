@@ -39,5 +39,5 @@ check field "$WORK/video.json" RewardedCard active true
 check field "$WORK/unlocked.json" RewardedCard active false
 check field "$WORK/unlocked.json" "Image 3" locked false
 stored=$(sqlite3 "$WORK/data/prefs.sqlite3" "select value from prefs where key = 'LockedImage'")
-[ "$stored" = "7;12" ] || fail "the stored lock list is '$stored', expected '7;12'"
+[ "$stored" = "10;12" ] || fail "the stored lock list is '$stored', expected '10;12'"
 grep -q "Ad request: rewarded video" "$WORK/data/debug.log" || fail "no rewarded-video request was logged"

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PagedScroll.h"
 #include "platform/ui/RectTransform.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,7 +26,11 @@ namespace {
 // buttons below it and a row for the page marks above it.
 class PagedScrollTest : public ::testing::Test {
 protected:
-    void Build(int pages)
+    // Plain marks, or marks to tap: a clear 90-unit square with a Button
+    // whose target graphic is a 30-unit dot in its middle, in a row.
+    enum class Marks { Plain, Tappable };
+
+    void Build(int pages, Marks marks = Marks::Plain)
     {
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
@@ -56,6 +62,20 @@ protected:
         paged->pageMarksContainer = Ui("Marks", &canvas, {0, 520}, {300, 40}).transformAs<RectTransform>();
         GameObject& mark = engine.CreateTemplate("Mark", std::make_unique<RectTransform>());
         mark.AddComponent<Image>();
+        if (marks == Marks::Tappable) {
+            mark.GetComponent<Image>()->color = Color {1, 1, 1, 0};
+            GameObject& dot = Ui("Dot", &mark, {}, {30, 30});
+            Image& dotImage = dot.AddComponent<Image>();
+            dotImage.raycastTarget = false;
+            mark.AddComponent<Button>().targetGraphic = &dotImage;
+            paged->pageMarksContainer->sizeDelta = {300, 90};
+            auto& row = paged->pageMarksContainer->gameObject().AddComponent<GridLayoutGroup>();
+            row.cellSize = {90, 90};
+            row.constraint = GridLayoutGroup::Constraint::FixedRowCount;
+            row.constraintCount = 1;
+            row.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
+            markImageOf = [](GameObject& m) { return m.GetChild(0).GetComponent<Image>(); };
+        }
         paged->pageMarkTemplate = &mark;
         paged->markOn = Sprite::Whole(std::make_shared<Texture>(2, 2));
         paged->markOff = Sprite::Whole(std::make_shared<Texture>(2, 2));
@@ -118,7 +138,7 @@ protected:
     }
     std::shared_ptr<Sprite> MarkSprite(size_t index) const
     {
-        return paged->PageMarks()[index]->GetComponent<Image>()->sprite;
+        return markImageOf(*paged->PageMarks()[index])->sprite;
     }
     void ExpectMarksShow(int page) const
     {
@@ -133,6 +153,8 @@ protected:
     PagedScroll* paged = nullptr;
     Button* pageButton = nullptr;
     int pageButtonClicks = 0;
+    // The image of a mark that shows whether its page is current.
+    std::function<Image*(GameObject&)> markImageOf = [](GameObject& m) { return m.GetComponent<Image>(); };
     std::vector<int> changes;
 };
 
@@ -259,6 +281,38 @@ TEST_F(PagedScrollTest, ButtonsTurnPagesAndStopAtTheEnds)
     paged->GoToPage(7, false);
     Debug::SetEchoToStderr(true);
     EXPECT_EQ(paged->CurrentPage(), 2) << "clamped to the last page";
+}
+
+// A tap on a mark goes to its page, also on the clear edge of its hit area
+// well outside the small dot; the dot, not the hit area, shows the page.
+TEST_F(PagedScrollTest, ATapOnAPageMarkGoesToItsPage)
+{
+    Build(3, Marks::Tappable);
+    auto marks = paged->PageMarks();
+    ASSERT_EQ(marks.size(), 3u);
+    auto tapAt = [&](Vector2 p) {
+        engine.input().QueuePointerDown(p);
+        engine.RunFrame();
+        engine.input().QueuePointerUp(p);
+        engine.RunFrame();
+    };
+    Rect last = marks[2]->transformAs<RectTransform>()->ScreenRect();
+    ASSERT_NEAR(last.width, 72, 0.5) << "90 units";
+    tapAt(last.center());
+    EXPECT_EQ(paged->CurrentPage(), 2);
+    EXPECT_NE(content->anchoredPosition.x, paged->PagePosition(2)) << "eases there";
+    Frames(18);
+    EXPECT_EQ(content->anchoredPosition.x, paged->PagePosition(2));
+    ExpectMarksShow(2);
+    EXPECT_EQ(marks[2]->GetComponent<Image>()->sprite, nullptr) << "the hit area keeps its look";
+
+    Rect first = marks[0]->transformAs<RectTransform>()->ScreenRect();
+    tapAt({first.x + 4, first.y + 4}); // a corner, 20 units outside the dot
+    Frames(18);
+    EXPECT_EQ(paged->CurrentPage(), 0);
+    EXPECT_EQ(content->anchoredPosition.x, 0);
+    ExpectMarksShow(0);
+    EXPECT_EQ(changes, (std::vector<int> {2, 0}));
 }
 
 TEST_F(PagedScrollTest, ADragThatStartsOnAButtonTurnsThePageWithoutClickingIt)
