@@ -4,6 +4,7 @@
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GridLayoutGroup.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
+
+#include <algorithm>
 
 using namespace UiKit;
 
@@ -36,10 +39,12 @@ constexpr float kPictureInsetBottom = 23;
 // a small dot; the row sits level with the arrows' centres.
 constexpr float kMarkHit = 90;
 constexpr float kMarkDot = 34;
-// Marks the row has room for between the arrows at 540 x 960.
-constexpr float kMarksInRow = 4;
 constexpr float kArrowSize = 96;
 constexpr float kArrowBottom = 60;
+constexpr float kArrowInset = 24;
+// The marks fill the row between the arrows, a little apart from them; with
+// more pages than fit, they show a sliding window of the pages.
+constexpr float kMarksRowMargin = 12;
 
 // One page: a two-column grid of up to eight tiles.
 GameObject& PageTemplate(Engine& e)
@@ -50,7 +55,8 @@ GameObject& PageTemplate(Engine& e)
     grid.spacing = kCellSpacing;
     grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
     grid.constraintCount = 2;
-    grid.childAlignment = GridLayoutGroup::Alignment::MiddleCenter;
+    // A last page of a few pictures starts where the full pages do.
+    grid.childAlignment = GridLayoutGroup::Alignment::UpperCenter;
     return page;
 }
 
@@ -109,12 +115,17 @@ void BuildGallery(SceneParts& parts, GameObject& mainParent)
     AddButton(back, Assets::SpriteAt("art/btn_back.png")).onClick.AddListener("GameManager.BackToMain", [g] { g->BackToMain(); });
 
     auto& paged = gallery.AddComponent<PagedScroll>();
-    GameObject& previous = Node(e, "PreviousPageButton", &gallery, {0, 0}, {24, kArrowBottom}, {kArrowSize, kArrowSize});
+    GameObject& previous = Node(e, "PreviousPageButton", &gallery, {0, 0}, {kArrowInset, kArrowBottom}, {kArrowSize, kArrowSize});
     paged.previousButton = &AddButton(previous, Assets::SpriteAt("art/btn_prev.png"));
-    GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-24, kArrowBottom}, {kArrowSize, kArrowSize});
+    GameObject& next = Node(e, "NextPageButton", &gallery, {1, 0}, {-kArrowInset, kArrowBottom}, {kArrowSize, kArrowSize});
     paged.nextButton = &AddButton(next, Assets::SpriteAt("art/btn_next.png"));
     const float markRow = kArrowBottom + (kArrowSize - kMarkHit) * 0.5f;
-    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, markRow}, {kMarksInRow * kMarkHit, kMarkHit});
+    // The canvas is 1200 units high; its width follows the window's shape.
+    const float canvasWidth = Screen::height() > 0 ? 1200.0f * static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 675.0f;
+    const float rowRoom = canvasWidth - 2 * (kArrowInset + kArrowSize + kMarksRowMargin);
+    const int marksInRow = std::max(1, static_cast<int>(rowRoom / kMarkHit));
+    paged.maxMarks = marksInRow;
+    GameObject& marks = Node(e, "PageMarks", &gallery, {0.5f, 0}, {0, markRow}, {static_cast<float>(marksInRow) * kMarkHit, kMarkHit});
     auto& row = marks.AddComponent<GridLayoutGroup>();
     row.cellSize = {kMarkHit, kMarkHit};
     row.constraint = GridLayoutGroup::Constraint::FixedRowCount;

@@ -173,14 +173,16 @@ void PagedScroll::BuildMarks()
     // The marks go with this component's Setup or destruction, but their
     // listeners check first all the same, as the buttons' do.
     Liveness life = Life();
-    for (int i = 0; i < PageCount(); ++i) {
+    m_state.firstMark = 0;
+    const int count = maxMarks > 0 ? std::min(PageCount(), maxMarks) : PageCount();
+    for (int i = 0; i < count; ++i) {
         GameObject& mark = gameObject().engine().Instantiate(*pageMarkTemplate, &pageMarksContainer->gameObject());
         mark.name = pageMarkTemplate->name + std::to_string(i);
         m_state.marks.push_back({&mark, mark.Life()});
         if (auto* button = mark.GetComponent<Button>()) {
             button->onClick.AddListener("PagedScroll.GoToPage", [this, life, i] {
                 if (life.IsAlive())
-                    GoToPage(i, true);
+                    GoToPage(m_state.firstMark + i, true);
             });
         }
     }
@@ -197,6 +199,19 @@ Image* PagedScroll::MarkImage(GameObject& mark) const
 
 void PagedScroll::RefreshControls()
 {
+    const int shown = static_cast<int>(m_state.marks.size());
+    const int pages = PageCount();
+    int& first = m_state.firstMark;
+    if (shown > 0 && pages > shown) {
+        // The window moves as little as it can while the current page stays
+        // off an end dot that has more pages beyond it, so the dots either
+        // side always lead on.
+        const int margin = shown >= 3 ? 1 : 0;
+        first = std::clamp(first, m_state.current - shown + 1 + margin, m_state.current - margin);
+        first = std::clamp(first, 0, pages - shown);
+    } else {
+        first = 0;
+    }
     for (size_t i = 0; i < m_state.marks.size(); ++i) {
         const Tracked& m = m_state.marks[i];
         if (!m.life.IsAlive())
@@ -209,7 +224,11 @@ void PagedScroll::RefreshControls()
             m_state.warnedMarkImage = true;
             continue;
         }
-        image->sprite = static_cast<int>(i) == m_state.current ? markOn : markOff;
+        const int page = first + static_cast<int>(i);
+        image->sprite = page == m_state.current ? markOn : markOff;
+        const bool moreBeyond = (i == 0 && first > 0) || (static_cast<int>(i) == shown - 1 && first + shown < pages);
+        const float scale = moreBeyond ? 0.5f : 1.0f;
+        image->transform().localScale = {scale, scale, 1};
     }
     int count = PageCount();
     auto show = [](Button* button, bool visible, bool usable) {

@@ -55,8 +55,14 @@ public:
     // goes to its page, animated. A hit area larger than the mark is a
     // template whose root (with the Button) is large and clear and whose
     // target graphic is a smaller child.
+    // With more pages than maxMarks (0: no limit), only maxMarks marks are
+    // made: they show a window of pages that slides to keep the current page
+    // one mark in from the window's ends, and a mark at an end with more pages
+    // beyond it is drawn at half size, so the row fits however many pages
+    // there are.
     RectTransform* pageMarksContainer = nullptr;
     GameObject* pageMarkTemplate = nullptr;
+    int maxMarks = 0;
     std::shared_ptr<Sprite> markOn;
     std::shared_ptr<Sprite> markOff;
     // The new page, as soon as a move towards it starts. Setup does not call it.
@@ -71,8 +77,10 @@ public:
     void PreviousPage();
     // The content's anchored x that shows `page`.
     float PagePosition(int page) const;
-    // The page marks made by the last Setup, in page order.
+    // The page marks made by the last Setup, in row order, and the page the
+    // first of them stands for.
     std::vector<GameObject*> PageMarks() const;
+    int FirstMarkedPage() const { return m_state.firstMark; }
 
     void RemapReferences(const CloneMap& map) override;
     void Describe(DumpFields& out) const override;
@@ -97,6 +105,7 @@ private:
         std::vector<Tracked> pages;
         std::vector<Tracked> marks;
         int current = 0;
+        int firstMark = 0;
         float pageWidth = 0;
         bool wasDragging = false;
         const Button* boundNext = nullptr;

@@ -233,7 +233,9 @@ TEST(GalleryTest, NoTileArtIsStretched)
 }
 
 // Every control of the gallery is a finger wide (72 px at 540 x 960), the
-// small page dots included, and a tap on a dot goes to its page.
+// small page dots included; a tap on a dot goes to its page, and with more
+// pages than dots the dots slide along, the end ones small while more pages
+// lie beyond them.
 TEST(GalleryTest, EveryControlIsAFingerWideAndThePageDotsTurnThePages)
 {
     TempDir dir;
@@ -242,7 +244,11 @@ TEST(GalleryTest, EveryControlIsAFingerWideAndThePageDotsTurnThePages)
     GameObject& gallery = *GameManager::instance->ScrollViewImage;
     auto* paged = gallery.GetComponent<PagedScroll>();
     ASSERT_TRUE(paged);
-    ASSERT_EQ(paged->PageCount(), 3);
+    const int pages = paged->PageCount();
+    ASSERT_EQ(pages, static_cast<int>((ImageManager::instance->coloringImage.size() + 7) / 8));
+    std::vector<GameObject*> dots = paged->PageMarks();
+    ASSERT_GE(dots.size(), 3u);
+    ASSERT_LT(dots.size(), static_cast<size_t>(pages)) << "more pages than dots, so the row must slide";
     int controls = 0;
     std::vector<GameObject*> stack {&gallery};
     while (!stack.empty()) {
@@ -258,17 +264,26 @@ TEST(GalleryTest, EveryControlIsAFingerWideAndThePageDotsTurnThePages)
         EXPECT_GE(r.height, 72 - 0.5f);
         ++controls;
     }
-    EXPECT_GE(controls, 8 + 4 + 3) << "tiles, back, arrows and the three page dots";
+    EXPECT_GE(controls, 8 + 3 + static_cast<int>(dots.size())) << "tiles, back, arrows and the page dots";
 
-    std::vector<GameObject*> dots = paged->PageMarks();
-    ASSERT_EQ(dots.size(), 3u);
-    for (int page : {2, 0, 1}) {
-        SCOPED_TRACE(page);
-        Rect r = dots[static_cast<size_t>(page)]->transformAs<RectTransform>()->ScreenRect();
+    auto tapDot = [&](size_t k) {
+        Rect r = dots[k]->transformAs<RectTransform>()->ScreenRect();
         game.Tap(r.x + 6, 960 - (r.y + 6)); // near a corner, well off the dot itself
         game.RunFrames(20);
-        EXPECT_EQ(paged->CurrentPage(), page);
-    }
+    };
+    auto dotScale = [&](size_t k) { return dots[k]->transform().GetChild(0).localScale.x; };
+    EXPECT_EQ(dotScale(0), 1) << "the first page has no page before it";
+    EXPECT_LT(dotScale(dots.size() - 1), 1) << "more pages lie beyond the last dot";
+    tapDot(2);
+    EXPECT_EQ(paged->CurrentPage(), 2);
+    for (int i = 0; i < pages && paged->CurrentPage() < pages - 1; ++i)
+        tapDot(dots.size() - 1);
+    EXPECT_EQ(paged->CurrentPage(), pages - 1) << "the last dot walks the row to the last page";
+    EXPECT_EQ(paged->FirstMarkedPage(), pages - static_cast<int>(dots.size()));
+    EXPECT_LT(dotScale(0), 1);
+    EXPECT_EQ(dotScale(dots.size() - 1), 1);
+    tapDot(1);
+    EXPECT_EQ(paged->CurrentPage(), pages - static_cast<int>(dots.size()) + 1);
 }
 
 // A tap on an open picture offers the interstitial before the move to the
