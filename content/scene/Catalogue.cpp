@@ -57,10 +57,11 @@ void BuildCatalogue(SceneParts& parts)
         const char* name;
         const char* url;
     };
+    // Sister games of the same family of apps, each with its own icon.
     const Promoted promoted[] = {
-        {"art/btn_glow.png", "Colour Meadow Glow", "https://colourmeadow.org/glow"},
-        {"art/btn_fireworks.png", "Colour Meadow Fireworks", "https://colourmeadow.org/fireworks"},
-        {"art/btn_draw.png", "Colour Meadow Crayons", "https://colourmeadow.org/crayons"},
+        {"art/game_jigsaw.png", "Meadow Jigsaw", "https://colourmeadow.org/jigsaw"},
+        {"art/game_xylophone.png", "Meadow Xylophone", "https://colourmeadow.org/xylophone"},
+        {"art/game_bubbles.png", "Meadow Bubbles", "https://colourmeadow.org/bubbles"},
     };
     for (const Promoted& game : promoted) {
         ImageManager::MoreGame more;
