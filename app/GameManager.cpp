@@ -246,7 +246,7 @@ void GameManager::RemapReferences(const CloneMap& map)
     map.Remap(SoundButton);
     map.Remap(MusicButton);
     for (GameObject** o : {&Logo, &RateUsPanel, &OptionsPanel, &AdSettingsPanel, &AdWatchPanel, &ModeGameParent,
-             &MoreGamePanel, &painterPanel, &FireWorksPanel, &GlowPanel, &MainParent, &ScrollViewImage, &DrawEffect,
+             &MoreGamePanel, &painterPanel, &FireWorksPanel, &GlowPanel, &MainParent, &ScrollViewImage, &DrawEffect, &CelebrationEffect,
              &BackroundEffect})
         map.Remap(*o);
     map.Remap(DisablePanel);

@@ -79,6 +79,8 @@ public:
     std::vector<std::string> Notification;
     EventSystem* UIEventSource = nullptr;
     GameObject* DrawEffect = nullptr;
+    // The celebration of a picture coloured all over (confetti and sparkles).
+    GameObject* CelebrationEffect = nullptr;
     GameObject* BackroundEffect = nullptr;
     std::vector<int32_t> LockedImageId;
     bool ImageLoaded = false;
@@ -135,6 +137,8 @@ public:
     void Make_Effect();
     // The finish-drawing burst: particles in `color` where the pointer is.
     void Draw_Effect(Color color);
+    // A picture coloured all over: confetti over the screen and a fanfare.
+    void Celebrate();
 
     void RemapReferences(const CloneMap& map) override;
 

@@ -7,6 +7,7 @@
 #include "sound/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/ParticleSystem.h"
@@ -344,4 +345,20 @@ void GameManager::Draw_Effect(Color color)
         burst.transform().SetPosition(world);
     }
     Destroy(&burst, 1.0f);
+}
+
+void GameManager::Celebrate()
+{
+    if (SoundManager::instance)
+        SoundManager::instance->PlaySfx(SoundManager::Celebration);
+    if (!CelebrationEffect)
+        return;
+    GameObject& party = Instantiate(*CelebrationEffect, nullptr);
+    if (Camera* camera = Camera::main()) {
+        Vector3 world = camera->ScreenToWorldPoint({static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0});
+        world.z = 0;
+        party.transform().SetPosition(world);
+    }
+    // Long enough for the last confetti to fall.
+    Destroy(&party, 3.0f);
 }

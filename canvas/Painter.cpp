@@ -209,6 +209,7 @@ void Painter::RendererTexturetoTexture2D()
         renderer->material->SetTexture("_StarBackgroundTex", StarRendererTexture);
     }
     LoadOutline(OriginalTexture->GetPixels32(), OriginalTexture->Width(), OriginalTexture->Height());
+    m_regions = PictureRegions(Pixels, texWidth, texHeight);
 }
 
 void Painter::LoadOutline(std::vector<Color32> pixels, int w, int h)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/PaintModes.h"
+#include "canvas/PictureRegions.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/graphics/Physics.h"
@@ -169,6 +170,9 @@ private:
     // undone or cleared: what it painted is kept, as an undo step, and the
     // rest of that press paints nothing.
     void EndHeldPress();
+    // Celebrates a picture the moment its last area is coloured, once until
+    // it is cleared.
+    void CelebrateIfFinished();
     void UploadStarLayer();
     bool PressChangedCanvas() const;
     void ResetVisitedBox();
@@ -178,6 +182,8 @@ private:
     int NextUnvisited(int x, int last, int y) const;
 
     bool m_ready = false;
+    // The picture's areas, found once it is opened.
+    PictureRegions m_regions;
     // A press that missed the canvas; the drag that enters it presses there.
     bool m_pressPending = false;
     // The press was ended before its release; it paints no more.

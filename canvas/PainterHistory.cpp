@@ -7,6 +7,8 @@
 #include "platform/core/Log.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/RenderTexture.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/services/Services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,12 +109,25 @@ void Painter::CommitHistory()
     StarDrawHistory.push_back(std::move(m_pressStar));
     if (SavedElement < MaxElement) {
         ++SavedElement;
-        return;
+    } else {
+        m_pressColour = DrawHistory.front();
+        m_pressStar = StarDrawHistory.front();
+        DrawHistory.erase(DrawHistory.begin());
+        StarDrawHistory.erase(StarDrawHistory.begin());
     }
-    m_pressColour = DrawHistory.front();
-    m_pressStar = StarDrawHistory.front();
-    DrawHistory.erase(DrawHistory.begin());
-    StarDrawHistory.erase(StarDrawHistory.begin());
+    CelebrateIfFinished();
+}
+
+void Painter::CelebrateIfFinished()
+{
+    PreferenceStore* prefs = Services().prefs;
+    if (!FinalRendererTexture || !GameManager::instance || !prefs)
+        return;
+    const std::string key = FinishedKey(GameManager::instance->SelectedImageID);
+    if (prefs->HasKey(key) || !m_regions.IsFinished(Pixels, FinalRendererTexture->Pixels()))
+        return;
+    prefs->SetInt(key, 1);
+    GameManager::instance->Celebrate();
 }
 
 void Painter::UploadStarLayer()
@@ -174,6 +189,9 @@ void Painter::Clear()
     UploadStarLayer();
     m_painted.Add(0, 0, OriginalTexture->Width(), OriginalTexture->Height());
     CommitHistory();
+    // Cleared, the picture can be finished and celebrated again.
+    if (PreferenceStore* prefs = Services().prefs; prefs && GameManager::instance)
+        prefs->DeleteKey(FinishedKey(GameManager::instance->SelectedImageID));
 }
 
 void Painter::StorePicture()

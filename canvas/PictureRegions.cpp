@@ -9,7 +9,7 @@ bool NearlyWhite(const Color32& c)
 }
 }
 
-PictureRegions::PictureRegions(const std::vector<Color32>& outline, int w, int h)
+PictureRegions::PictureRegions(std::span<const Color32> outline, int w, int h)
 {
     const size_t n = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
     if (outline.size() != n || n == 0)
@@ -53,7 +53,7 @@ PictureRegions::PictureRegions(const std::vector<Color32>& outline, int w, int h
     }
 }
 
-int PictureRegions::ColouredCount(const std::vector<Color32>& outline, const std::vector<Color32>& colourLayer) const
+int PictureRegions::ColouredCount(std::span<const Color32> outline, std::span<const Color32> colourLayer) const
 {
     if (m_sizes.empty() || colourLayer.size() != m_area.size() || outline.size() != m_area.size())
         return 0;
@@ -69,7 +69,7 @@ int PictureRegions::ColouredCount(const std::vector<Color32>& outline, const std
     return coloured;
 }
 
-bool PictureRegions::IsFinished(const std::vector<Color32>& outline, const std::vector<Color32>& colourLayer) const
+bool PictureRegions::IsFinished(std::span<const Color32> outline, std::span<const Color32> colourLayer) const
 {
     return !m_sizes.empty() && ColouredCount(outline, colourLayer) == Count();
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Math.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The areas a child colours in a picture, found once from its outline, and
@@ -20,14 +21,14 @@ public:
 
     PictureRegions() = default;
     // `outline` is w x h, row 0 at the bottom.
-    PictureRegions(const std::vector<Color32>& outline, int w, int h);
+    PictureRegions(std::span<const Color32> outline, int w, int h);
 
     int Count() const { return static_cast<int>(m_sizes.size()); }
     // How many of the areas are coloured in `colourLayer` (w x h, the same
     // layout as the outline); a layer of another size colours nothing.
-    int ColouredCount(const std::vector<Color32>& outline, const std::vector<Color32>& colourLayer) const;
+    int ColouredCount(std::span<const Color32> outline, std::span<const Color32> colourLayer) const;
     // Every area coloured (and there is at least one).
-    bool IsFinished(const std::vector<Color32>& outline, const std::vector<Color32>& colourLayer) const;
+    bool IsFinished(std::span<const Color32> outline, std::span<const Color32> colourLayer) const;
 
 private:
     // Area index of each pixel, or -1 for lines and specks.

@@ -63,3 +63,5 @@ std::unique_ptr<Texture> ReadTextureFromStore(const std::string& tag)
         return nullptr;
     return DecodePng(*bytes);
 }
+
+std::string FinishedKey(int pictureNumber) { return "finished_" + std::to_string(pictureNumber); }

@@ -18,3 +18,7 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
 // The texture stored under `tag`, or none when the key is missing or empty,
 // or its text is not Base64 of a PNG (reported with one log line).
 [[nodiscard]] std::unique_ptr<Texture> ReadTextureFromStore(const std::string& tag);
+
+// Set (to 1) once picture N has been coloured all over and celebrated, until
+// the picture is cleared; the gallery marks its tile with a star.
+std::string FinishedKey(int pictureNumber);

@@ -170,6 +170,7 @@ void SoundManager::PlaySfx(Sound audioIndex, GameObject* Parent)
     case SaveDraw: CreatGameSound2(paintSound.SaveDraw); break;
     case TrashBin: CreatGameSound(paintSound.TrashBin); break;
     case Undo: CreatGameSound(paintSound.Undo); break;
+    case Celebration: CreatGameSound(paintSound.Celebration); break;
     case PenMode: CreatGameSound(toolSound.PenMode); break;
     case FillMode: CreatGameSound(toolSound.FillMode); break;
     case BrushMode: CreatGameSound(toolSound.BrushMode); break;

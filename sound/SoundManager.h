@@ -45,6 +45,8 @@ public:
         Clip SelectColor;
         Clip TrashBin;
         Clip Undo;
+        // A fanfare for a picture coloured all over.
+        Clip Celebration;
     };
     struct ToolSound {
         Clip PenMode;
@@ -93,6 +95,7 @@ public:
         AnimationGlitterMode = 15,
         Explosion = 16,
         Mecha = 17,
+        Celebration = 18,
     };
 
     const char* TypeName() const override { return "SoundManager"; }

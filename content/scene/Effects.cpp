@@ -31,6 +31,32 @@ ParticleSystem& Burst(GameObject& object, int count, ParticleRange speed, Partic
     renderer.sortingOrder = 10;
     return p;
 }
+
+// Confetti shot up from a point: `count` pieces within 18 degrees of
+// `direction`, coloured between `from` and `to`, falling back under gravity.
+ParticleSystem& Confetti(GameObject& object, int count, float direction, Color from, Color to)
+{
+    ParticleSystem& p = object.AddComponent<ParticleSystem>();
+    p.main.loop = false;
+    p.main.duration = 0.6f;
+    p.main.startLifetime = 2.6f;
+    p.main.startSpeed = ParticleRange::Between(6.5f, 10.0f);
+    p.main.startSize = ParticleRange::Between(0.12f, 0.24f);
+    p.main.startColor = ParticleColor::RandomBetween(from, to);
+    p.main.gravityModifier = 0.55f;
+    p.main.simulationSpace = ParticleSimulationSpace::Local;
+    p.main.maxParticles = count;
+    p.emission.rateOverTime = 0;
+    p.emission.bursts = {{0, count / 2}, {0.25f, count - count / 2}};
+    p.shape.shapeType = ParticleShapeType::Cone;
+    p.shape.direction = direction;
+    p.shape.angle = 18;
+    p.alphaOverLifetime = {true, 1, 0.2f};
+    auto& renderer = object.AddComponent<ParticleRenderer>();
+    renderer.material = std::make_shared<Material>(ParticleSoftShader());
+    renderer.sortingOrder = 11;
+    return p;
+}
 }
 
 void BuildEffects(SceneParts& parts)
@@ -43,4 +69,22 @@ void BuildEffects(SceneParts& parts)
     GameObject& glints = e.CreateObject("Glints", &effect);
     Burst(glints, 14, ParticleRange::Between(0.6f, 1.4f), ParticleRange::Between(0.08f, 0.16f), 0.6f);
     parts.gameManager->DrawEffect = &effect;
+
+    // A picture coloured all over: two confetti cannons from the bottom
+    // corners and a ring of sparkles from the middle, made at the screen's
+    // centre (world units: the screen is 10 high, about 5.6 wide at 9:16).
+    GameObject& party = e.CreateTemplate("CelebrationEffect");
+    GameObject& left = e.CreateObject("ConfettiLeft", &party);
+    left.transform().localPosition = {-2.3f, -4.2f, 0};
+    Confetti(left, 60, 72, Color {1, 0.25f, 0.3f, 1}, Color {1, 0.85f, 0.2f, 1});
+    GameObject& right = e.CreateObject("ConfettiRight", &party);
+    right.transform().localPosition = {2.3f, -4.2f, 0};
+    Confetti(right, 60, 108, Color {0.25f, 0.55f, 1, 1}, Color {0.35f, 0.9f, 0.4f, 1});
+    GameObject& sparkles = e.CreateObject("Sparkles", &party);
+    ParticleSystem& ring = Burst(sparkles, 36, ParticleRange::Between(2.2f, 3.6f), ParticleRange::Between(0.2f, 0.4f), 1.2f);
+    ring.main.startColor = ParticleColor::RandomBetween(Color {1, 1, 1, 1}, Color {1, 0.9f, 0.4f, 1});
+    ring.main.gravityModifier = 0.1f;
+    ring.shape.emitFromEdge = true;
+    ring.shape.radius = 0.6f;
+    parts.gameManager->CelebrationEffect = &party;
 }

@@ -156,6 +156,24 @@ Clip MakeBloop()
     return s.ToClip("undo bloop");
 }
 
+// A picture coloured all over: a bright fanfare up the major chord, landing
+// on a held, shimmering top note over a sparkle of glitter.
+Clip MakeFanfare()
+{
+    Synth s(1.6f, 23);
+    const int run[] = {72, 76, 79, 84, 88};
+    for (int i = 0; i < 5; ++i) {
+        s.Add(Tone {.start = 0.09f * static_cast<float>(i), .duration = 0.35f, .from = Note(run[i]), .amplitude = 0.4f,
+            .shape = {.attack = 0.003f, .decay = 0.14f, .release = 0.05f}, .second = 0.3f, .third = 0.1f, .bell = 0.15f});
+    }
+    s.Add(Tone {.start = 0.45f, .duration = 1.1f, .from = Note(91), .amplitude = 0.4f, .shape = {.attack = 0.01f, .decay = 0.5f, .release = 0.3f},
+        .second = 0.2f, .bell = 0.2f, .vibratoRate = 6, .vibratoDepth = 0.006f});
+    s.Add(Tone {.start = 0.45f, .duration = 1.1f, .from = Note(84), .amplitude = 0.25f, .shape = {.attack = 0.01f, .decay = 0.5f, .release = 0.3f}});
+    s.Crackle(0.4f, 1.0f, 40, 0.08f, 1.5f, 5000);
+    s.MatchLoudness(kEffectLoudness);
+    return s.ToClip("fanfare");
+}
+
 // A two-step blip up a fifth; each tool has its own pitch, the glitter tools
 // a shimmer on top.
 Clip MakeBlip(const char* name, int midi, uint64_t seed, float shimmer)
@@ -234,6 +252,7 @@ void AssignSoundClips(SoundManager& manager)
     manager.paintSound.SelectColor = MakeColourChime();
     manager.paintSound.TrashBin = MakeCrumple();
     manager.paintSound.Undo = MakeBloop();
+    manager.paintSound.Celebration = MakeFanfare();
 
     manager.toolSound.PenMode = MakeBlip("pen blip", 72, 41, 0);
     manager.toolSound.FillMode = MakeBlip("fill blip", 67, 42, 0);

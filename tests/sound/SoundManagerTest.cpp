@@ -62,7 +62,7 @@ protected:
         musicToggle->onValueChanged.AddListener("SoundManager.SetMusicState", [m](bool on) { m->SetMusicState(on); });
 
         manager->globalSound = {Tiny("click"), Tiny("slash"), Tiny("screenshots")};
-        manager->paintSound = {{Tiny("finish 0"), Tiny("finish 1")}, Tiny("fill"), Tiny("brush"), Tiny("save"), Tiny("select colour"), Tiny("trash"), Tiny("undo")};
+        manager->paintSound = {{Tiny("finish 0"), Tiny("finish 1")}, Tiny("fill"), Tiny("brush"), Tiny("save"), Tiny("select colour"), Tiny("trash"), Tiny("undo"), Tiny("fanfare")};
         manager->toolSound = {Tiny("pen mode"), Tiny("fill mode"), Tiny("brush mode"), Tiny("pattern mode"), Tiny("glitter mode"), Tiny("animation glitter mode")};
         manager->fireWorksSound.Explosion = {Tiny("explosion")};
         manager->fireWorksSound.Mecha = {Tiny("mecha")};
@@ -249,7 +249,7 @@ TEST_F(SoundManagerTest, IdentifiersOutsideTheTablePlayNothingAndSayNothing)
 {
     StartScene();
     size_t before = Debug::Lines().size();
-    for (int id : {-1, 18, 1000}) {
+    for (int id : {-1, 19, 1000}) {
         manager->PlaySfx(static_cast<SoundManager::Sound>(id));
         Frame();
     }

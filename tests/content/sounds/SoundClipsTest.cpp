@@ -24,7 +24,7 @@ std::vector<float> Values(const AudioClip& clip)
 std::vector<Clip> Effects(const SoundManager& m)
 {
     std::vector<Clip> all {m.globalSound.ClickSound, m.globalSound.SlashSound, m.globalSound.Screenshots, m.paintSound.OnFill,
-        m.paintSound.OnBrush, m.paintSound.SaveDraw, m.paintSound.SelectColor, m.paintSound.TrashBin, m.paintSound.Undo,
+        m.paintSound.OnBrush, m.paintSound.SaveDraw, m.paintSound.SelectColor, m.paintSound.TrashBin, m.paintSound.Undo, m.paintSound.Celebration,
         m.toolSound.PenMode, m.toolSound.FillMode, m.toolSound.BrushMode, m.toolSound.PatternMode, m.toolSound.GlitterMode,
         m.toolSound.AnimationGlitterMode};
     for (const auto* list : {&m.paintSound.FinishDrawing, &m.fireWorksSound.Explosion, &m.fireWorksSound.Mecha})

@@ -55,6 +55,7 @@ std::vector<Sound> EverySound(const SoundManager& m)
     add("SaveDraw", m.paintSound.SaveDraw, soft);
     add("TrashBin", m.paintSound.TrashBin, 1);
     add("Undo", m.paintSound.Undo, 1);
+    add("Celebration", m.paintSound.Celebration, 1);
     add("PenMode", m.toolSound.PenMode, 1);
     add("FillMode", m.toolSound.FillMode, 1);
     add("BrushMode", m.toolSound.BrushMode, 1);
