@@ -891,8 +891,10 @@ void PreferenceStore::MergeRecovery()
     // The file holds exactly these changes.
     m_recoveredChangeCount = m_changeCount;
     Debug::Log("Merged " + std::to_string(changes->size()) + " changes kept in " + path + " by a run that could not save them");
-    if (!m_readOnly && !TryWrite(BusyTimeoutMilliseconds))
-        return;
+    // Written at once where the store can write; otherwise they stay pending
+    // and in the recovery file.
+    if (!m_readOnly)
+        (void)TryWrite(BusyTimeoutMilliseconds);
 }
 
 bool PreferenceStore::WritePending(std::string& error)
