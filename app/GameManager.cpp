@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/ImageManager.h"
+#include "app/ParentalGate.h"
 #include "app/SetDisablePanel.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
@@ -250,6 +251,7 @@ void GameManager::RemapReferences(const CloneMap& map)
              &BackroundEffect})
         map.Remap(*o);
     map.Remap(DisablePanel);
+    map.Remap(parentalGate);
     map.Remap(MainBackground);
     map.Remap(UIEventSource);
 }

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/ParentalGate.h"
 #include "content/scene/AdScreens.h"
 #include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
@@ -285,17 +286,21 @@ TEST_F(PanelsTest, AdSettingsShowTheStoredChoiceAndFollowATapAtOnce)
 // Opens each panel and lets its animation end.
 struct PanelCase {
     const char* name;
-    GameObject* GameManager::*panel;
-    void (GameManager::*show)(bool);
+    GameObject* (*panel)(GameManager&);
+    void (*show)(GameManager&);
     const char* title;
     const char* close;
 };
 const PanelCase kPanels[] = {
-    {"rate us", &GameManager::RateUsPanel, &GameManager::ShowRateUsPanel, "RateUsTitle", "RateUsClose"},
-    {"options", &GameManager::OptionsPanel, &GameManager::ShowOption, "OptionsTitle", "OptionsClose"},
-    {"ad settings", &GameManager::AdSettingsPanel, &GameManager::ShowAdSettingPanel, "AdSettingsTitle", "AdSettingsClose"},
-    {"watch ad", &GameManager::AdWatchPanel, &GameManager::ShowWatchAd, "AdWatchTitle", "AdWatchClose"},
-    {"more games", &GameManager::MoreGamePanel, &GameManager::ShowMoreGame, "MoreGameTitle", "MoreGameClose"},
+    {"rate us", [](GameManager& g) { return g.RateUsPanel; }, [](GameManager& g) { g.ShowRateUsPanel(true); }, "RateUsTitle", "RateUsClose"},
+    {"options", [](GameManager& g) { return g.OptionsPanel; }, [](GameManager& g) { g.ShowOption(true); }, "OptionsTitle", "OptionsClose"},
+    {"ad settings", [](GameManager& g) { return g.AdSettingsPanel; }, [](GameManager& g) { g.ShowAdSettingPanel(true); },
+        "AdSettingsTitle", "AdSettingsClose"},
+    {"watch ad", [](GameManager& g) { return g.AdWatchPanel; }, [](GameManager& g) { g.ShowWatchAd(true); }, "AdWatchTitle", "AdWatchClose"},
+    {"more games", [](GameManager& g) { return g.MoreGamePanel; }, [](GameManager& g) { g.ShowMoreGame(true); }, "MoreGameTitle",
+        "MoreGameClose"},
+    {"grown-ups' gate", [](GameManager& g) { return &g.parentalGate->gameObject(); }, [](GameManager& g) { g.AskGrownUp([] {}); },
+        "GateTitle", "GateClose"},
 };
 
 // Titles keep clear of the close button and inside the box; the other
@@ -305,8 +310,8 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
 {
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
-        GameObject* panel = gm().*c.panel;
-        (gm().*c.show)(true);
+        GameObject* panel = c.panel(gm());
+        c.show(gm());
         game.RunFrames(30);
         GameObject& body = BodyOf(panel);
         GameObject* title = body.FindChild(c.title);
@@ -334,7 +339,7 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
         for (GameObject* o : inside)
             EXPECT_TRUE(Inside(ScreenRectOf(*o), stitches)) << o->Path() << " " << Describe(ScreenRectOf(*o)) << " stitches " << Describe(stitches);
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
 }
 
@@ -376,11 +381,11 @@ TEST_F(PanelsTest, EveryControlIsBigEnoughForAFinger)
     };
     expectAllBigEnough("home");
     for (const PanelCase& c : kPanels) {
-        (gm().*c.show)(true);
+        c.show(gm());
         game.RunFrames(30);
         expectAllBigEnough(c.name);
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
     AdsScreenState rewarded;
     rewarded.ShownCard = AdsScreenState::Card::RewardedVideo;
@@ -491,9 +496,9 @@ TEST_P(PanelsWindowTest, PanelsFitTheWindowAndKeepTheirLines)
 {
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
-        (gm().*c.show)(true);
+        c.show(gm());
         game.RunFrames(30);
-        GameObject& body = BodyOf(gm().*c.panel);
+        GameObject& body = BodyOf(c.panel(gm()));
         EXPECT_TRUE(Inside(ScreenRectOf(body), game.Window())) << Describe(ScreenRectOf(body));
         for (auto& child : body.Children()) {
             const Text* text = child->GetComponent<Text>();
@@ -502,7 +507,7 @@ TEST_P(PanelsWindowTest, PanelsFitTheWindowAndKeepTheirLines)
             EXPECT_EQ(DrawnLines(*text), LinesOfText(text->text)) << child->name << ": " << text->text;
         }
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
 }
 
