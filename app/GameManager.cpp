@@ -96,10 +96,22 @@ void GameManager::BindHomeButtons()
         DrawButton->onClick.AddListener("GameManager._DrawButton", [this] { _DrawButton(); });
     if (GlowButton)
         GlowButton->onClick.AddListener("GameManager._GlowButton", [this] { _GlowButton(); });
-    if (PrivacyPolicyButton)
-        PrivacyPolicyButton->onClick.AddListener("GameManager._PrivacyPolicy", [this] { _PrivacyPolicy(); });
-    if (NewGameButton)
-        NewGameButton->onClick.AddListener("GameManager._NewGame", [this] { _NewGame(); });
+    // Both links ask a grown-up first; an empty link leaves the game for
+    // nowhere, so it needs no grown-up.
+    if (PrivacyPolicyButton) {
+        PrivacyPolicyButton->onClick.AddListener("GameManager._PrivacyPolicy", [this] {
+            if (UrlPrivacyPolicy.empty())
+                _PrivacyPolicy();
+            else
+                AskGrownUp([this] { _PrivacyPolicy(); });
+        });
+    }
+    if (NewGameButton) {
+        NewGameButton->onClick.AddListener("GameManager._NewGame", [this] {
+            if (!UrlNewGame.empty())
+                AskGrownUp([this] { _NewGame(); });
+        });
+    }
 }
 
 float GameManager::CalculateLayoutInputVertical(int i)

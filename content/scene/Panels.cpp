@@ -14,6 +14,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "widgets/GameInfo.h"
+#include "widgets/MoreGameManager.h"
 
 #include <string>
 
@@ -225,16 +227,19 @@ void BuildPanels(SceneParts& parts)
     GameManager* g = &gm;
     Box box;
 
-    // Rate us: a scale panel. Every star rates, as the button below them does.
+    // Rate us: a scale panel that opens freely, since it only asks. Every
+    // star rates, as the button below them does, and rating opens the store:
+    // a grown-up passes the gate first.
+    auto rate = [g] { g->AskGrownUp([g] { g->RateUS(); }); };
     gm.RateUsPanel = &Panel(e, "RateUsPanel", parts.canvas, 560, box);
     Title(e, box, "RateUsTitle", "Do you like\nColour Meadow?");
     for (int i = 0; i < 5; ++i) {
         Vector2 position {kStyle.starSpacing * static_cast<float>(i - 2), 40};
         GameObject& star = Node(e, "Star", box.object, kCentre, position, {kStyle.starSize, kStyle.starSize});
-        AddButton(star, Assets::SpriteAt("art/btn_rateus.png")).onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
+        AddButton(star, Assets::SpriteAt("art/btn_rateus.png")).onClick.AddListener("GameManager.RateUS", rate);
     }
     WordButton(e, box, "RateButton", {0, -120}, "Rate us", "art/btn_word_coral.png", kCoralShade)
-        .onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
+        .onClick.AddListener("GameManager.RateUS", rate);
     CloseButton(e, box, "RateUsClose").onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(false); });
 
     // Options: a drop-down panel with the privacy policy and the ad settings.
@@ -244,7 +249,10 @@ void BuildPanels(SceneParts& parts)
     Label(e, box.object, "PrivacyLabel", {-120, -118}, {240, 56}, "Privacy", kStyle.textFontSize);
     gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", box.object, kCentre, {120, 0}, {170, 170}), Assets::SpriteAt("art/btn_adsettings.png"));
     Label(e, box.object, "AdSettingsLabel", {120, -118}, {240, 56}, "Ads", kStyle.textFontSize);
-    gm.AdSettingsButton->onClick.AddListener("GameManager.ShowAdSettingPanel", [g] { g->ShowAdSettingPanel(true); });
+    // The ad settings change how the game treats the child: grown-ups only.
+    gm.AdSettingsButton->onClick.AddListener("GameManager.ShowAdSettingPanel", [g] {
+        g->AskGrownUp([g] { g->ShowAdSettingPanel(true); });
+    });
     CloseButton(e, box, "OptionsClose").onClick.AddListener("GameManager.ShowOption", [g] { g->ShowOption(false); });
 
     // Ad settings: a drop-down panel with the two kinds of ads, the one in
@@ -272,10 +280,13 @@ void BuildPanels(SceneParts& parts)
     // More games: a drop-down panel listing the cross-promoted games.
     gm.MoreGamePanel = &Panel(e, "MoreGamePanel", parts.canvas, 900, box);
     Title(e, box, "MoreGameTitle", "More games");
-    BuildMoreGamesPage(parts, *box.object, {PanelArt::InsideStitches(box.size), TitleBottom(box)});
+    MoreGameManager& moreGames = BuildMoreGamesPage(parts, *box.object, {PanelArt::InsideStitches(box.size), TitleBottom(box)});
     CloseButton(e, box, "MoreGameClose").onClick.AddListener("GameManager.ShowMoreGame", [g] { g->ShowMoreGame(false); });
 
     gm.parentalGate = &BuildParentalGate(e, parts.canvas);
+    // Every game's download button passes the gate.
+    if (GameInfo* entry = moreGames.GameInfoTemplate ? moreGames.GameInfoTemplate->GetComponent<GameInfo>() : nullptr)
+        entry->Gate = gm.parentalGate;
 
     gm.RateUsButton->onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(true); });
     gm.SettingsButton->onClick.AddListener("GameManager.ShowOption", [g] { g->ShowOption(true); });

@@ -157,6 +157,14 @@ protected:
         Vector2 c = ScreenRectOf(o).center();
         game.Tap(c.x, 960 - c.y);
     }
+    // Lets the gate grow in, then taps the number it asks, as a grown-up would.
+    void PassGate()
+    {
+        ASSERT_TRUE(gm().parentalGate->IsOpen()) << "the gate asks first";
+        game.RunFrames(30);
+        for (int digit : gm().parentalGate->Asked())
+            game.TapObject("GateKey " + std::to_string(digit));
+    }
     GameObject& Tick(const char* choice) { return *BodyOf(gm().AdSettingsPanel).FindChild(choice)->FindChild(std::string(choice) + "Tick"); }
     Image& Face(const char* choice) { return *BodyOf(gm().AdSettingsPanel).FindChild(choice)->GetComponent<Image>(); }
     AdScreens& Cards() { return *game.Find("AdsCanvas")->GetComponent<AdScreens>(); }
@@ -196,6 +204,9 @@ TEST_F(PanelsTest, OpeningAdSettingsClosesOptionsAtOnce)
     game.TapObject("SettingsButton");
     game.RunFrames(30);
     game.TapObject("AdSettingsButton");
+    EXPECT_TRUE(gm().OptionsPanel->activeSelf()) << "the grown-ups' gate asks over it";
+    EXPECT_FALSE(gm().AdSettingsPanel->activeSelf());
+    PassGate();
     EXPECT_FALSE(gm().OptionsPanel->activeSelf()) << "gone at once, without its animation";
     EXPECT_TRUE(gm().AdSettingsPanel->activeSelf());
 }
@@ -205,8 +216,11 @@ TEST_F(PanelsTest, LinksOpenOnlyWhenSetAndTheNewGameLinkHasNoFeedback)
     game.TapObject("RateUsButton");
     game.RunFrames(30);
     game.TapObject("RateButton");
+    EXPECT_TRUE(game.links().Opened().empty());
+    PassGate();
     ASSERT_FALSE(game.links().Opened().empty());
     EXPECT_EQ(game.links().Opened().back(), "market://details?id=org.colourmeadow.game");
+    game.RunFrames(30);
     game.TapObject("RateUsClose");
     game.RunFrames(30);
 
@@ -216,10 +230,14 @@ TEST_F(PanelsTest, LinksOpenOnlyWhenSetAndTheNewGameLinkHasNoFeedback)
     game.TapObject("NewGameButton");
     game.RunFrames(3);
     EXPECT_TRUE(game.links().Opened().empty());
+    EXPECT_FALSE(gm().parentalGate->gameObject().activeSelf()) << "no grown-up is asked about nothing";
     EXPECT_EQ(gm().NewGameButton->transform().localScale, before) << "no shake";
     gm().UrlNewGame = "https://example.org/new";
     game.TapObject("NewGameButton");
+    PassGate();
     EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://example.org/new"}));
+    game.RunFrames(3);
+    EXPECT_EQ(gm().NewGameButton->transform().localScale, before) << "no shake";
 }
 
 TEST_F(PanelsTest, EveryStarRatesAsTheRateButtonDoes)
@@ -236,8 +254,9 @@ TEST_F(PanelsTest, EveryStarRatesAsTheRateButtonDoes)
         SCOPED_TRACE("star " + std::to_string(i + 1));
         game.links().Clear();
         TapAt(*stars[i]);
+        PassGate();
         EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"market://details?id=org.colourmeadow.game"}));
-        game.RunFrames(20);
+        game.RunFrames(30);
     }
 }
 

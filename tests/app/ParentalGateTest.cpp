@@ -72,6 +72,133 @@ protected:
     TestGame game {dir.Path()};
 };
 
+// Each action behind the gate: how the player reaches its control, the
+// control, and the link it opens (none: the ad-settings panel opens).
+struct GuardedAction {
+    const char* name;
+    const char* openFirst; // a control tapped first, or null
+    int framesAfter;
+    const char* control;
+    const char* link;
+    // Whether the action ends with the tap feedback on its control.
+    bool feedback;
+};
+const GuardedAction kGuarded[] = {
+    {"rate button", "RateUsButton", 30, "RateButton", "market://details?id=org.colourmeadow.game", true},
+    {"rate star", "RateUsButton", 30, "Star", "market://details?id=org.colourmeadow.game", true},
+    {"new game", nullptr, 0, "NewGameButton", "https://colourmeadow.org/new", false},
+    {"privacy", "SettingsButton", 30, "PrivacyPolicyButton", "https://colourmeadow.org/privacy", true},
+    {"download", "MoreGameButton", 30, "DownloadButton", "https://colourmeadow.org/glow", false},
+    {"promotional tile", "DrawButton", 180, "Image 7", "https://colourmeadow.org/games", false},
+    {"ad settings", "SettingsButton", 30, "AdSettingsButton", nullptr, true},
+};
+
+class GuardedActionTest : public ParentalGateTest, public ::testing::WithParamInterface<GuardedAction> {
+protected:
+    void Reach()
+    {
+        if (GetParam().openFirst) {
+            game.TapObject(GetParam().openFirst);
+            game.RunFrames(GetParam().framesAfter);
+        }
+    }
+    // Taps the control and checks that only the gate came of it.
+    void AskAndExpectTheGateAlone()
+    {
+        game.TapObject(GetParam().control);
+        ASSERT_TRUE(GatePanel().activeSelf()) << "the gate opens at the tap";
+        ASSERT_TRUE(Gate().IsOpen());
+        EXPECT_TRUE(Opened().empty()) << "no link before the gate is passed";
+        EXPECT_FALSE(gm().AdSettingsPanel->activeSelf());
+        game.RunFrames(30);
+    }
+    void ExpectClosedAndNothingDone()
+    {
+        game.RunFrames(30);
+        EXPECT_FALSE(GatePanel().activeSelf());
+        EXPECT_TRUE(Opened().empty());
+        EXPECT_FALSE(gm().AdSettingsPanel->activeSelf());
+    }
+};
+
+// The close button and a wrong digit each close the gate and drop the
+// action; the right three digits, on the third opening, let it run as it
+// does without a gate: the link opens once, the ad-settings panel drops in
+// where the options panel was, and the tap feedback lands on the control.
+TEST_P(GuardedActionTest, OnlyTheRightDigitsLetTheActionGoOn)
+{
+    const GuardedAction& c = GetParam();
+    Reach();
+    GameObject* control = game.Find(c.control);
+    ASSERT_TRUE(control);
+
+    AskAndExpectTheGateAlone();
+    ParentalGate::Number first = Gate().Asked();
+    game.TapObject("GateClose");
+    ExpectClosedAndNothingDone();
+
+    AskAndExpectTheGateAlone();
+    EXPECT_NE(Gate().Asked(), first) << "a new number at every opening";
+    ParentalGate::Number second = Gate().Asked();
+    std::vector<int> digits = ReadNumber();
+    ASSERT_EQ(digits.size(), 3u);
+    TapKey(digits[0]);
+    EXPECT_EQ(Gate().Entered(), 1);
+    TapKey((digits[1] + 1) % 10);
+    ExpectClosedAndNothingDone();
+
+    AskAndExpectTheGateAlone();
+    EXPECT_NE(Gate().Asked(), second);
+    PassGate();
+    EXPECT_FALSE(Gate().IsOpen());
+    if (c.link) {
+        EXPECT_EQ(Opened(), (std::vector<std::string> {c.link}));
+    } else {
+        EXPECT_TRUE(Opened().empty());
+        EXPECT_TRUE(gm().AdSettingsPanel->activeSelf());
+        EXPECT_FALSE(gm().OptionsPanel->activeSelf()) << "closed at once, as the ad settings open";
+    }
+    if (c.feedback) {
+        EXPECT_EQ(gm().UIEventSource->currentSelectedGameObject(), control) << "the feedback lands on the control that asked";
+        EXPECT_TRUE(gm().EffectTween.IsActive());
+    } else {
+        EXPECT_FALSE(gm().EffectTween.IsActive()) << "this action has no tap feedback";
+    }
+    game.RunFrames(30);
+    EXPECT_FALSE(GatePanel().activeSelf());
+    EXPECT_EQ(Opened().size(), c.link ? 1u : 0u) << "once";
+}
+
+std::string ActionName(const ::testing::TestParamInfo<GuardedAction>& action)
+{
+    std::string name;
+    for (const char* p = action.param.name; *p; ++p)
+        name += *p == ' ' ? '_' : *p;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, GuardedActionTest, ::testing::ValuesIn(kGuarded), ActionName);
+
+// While the gate is open nothing under it takes a tap: not the activity
+// buttons under its box, not the sound switch beside it on its shade.
+TEST_F(ParentalGateTest, WhileOpenTapsReachOnlyTheGate)
+{
+    Vector2 draw = gm().DrawButton->gameObject().transformAs<RectTransform>()->ScreenRect().center();
+    Vector2 sound = gm().SoundButton->gameObject().transformAs<RectTransform>()->ScreenRect().center();
+    bool soundWasOn = game.Find("SoundButton")->GetComponent<Toggle>()->isOn();
+    game.TapObject("NewGameButton");
+    game.RunFrames(30);
+    ASSERT_TRUE(Gate().IsOpen());
+    game.Tap(draw.x, 960 - draw.y);
+    game.Tap(sound.x, 960 - sound.y);
+    game.RunFrames(30);
+    EXPECT_FALSE(gm().IsMoving()) << "the draw button did not start the gallery";
+    EXPECT_EQ(game.Find("SoundButton")->GetComponent<Toggle>()->isOn(), soundWasOn);
+    EXPECT_TRUE(Gate().IsOpen()) << "a tap beside the keys neither passes nor closes the gate";
+    EXPECT_EQ(Gate().Entered(), 0);
+    EXPECT_TRUE(Opened().empty());
+}
+
 // Above every panel and below the fader alone.
 TEST_F(ParentalGateTest, SitsAboveEveryPanelAndBelowTheFader)
 {
@@ -82,6 +209,28 @@ TEST_F(ParentalGateTest, SitsAboveEveryPanelAndBelowTheFader)
     }
     ASSERT_EQ(gm().DisablePanel->gameObject().parent(), GatePanel().parent());
     EXPECT_EQ(gate + 1, gm().DisablePanel->gameObject().GetSiblingIndex());
+}
+
+// Pausing and resuming the application leaves the question as it was; the
+// digits entered before still count.
+TEST_F(ParentalGateTest, PauseAndResumeKeepTheGateAndItsNumber)
+{
+    game.TapObject("NewGameButton");
+    game.RunFrames(30);
+    std::vector<int> digits = ReadNumber();
+    ASSERT_EQ(digits.size(), 3u);
+    const std::string prompt = Prompt();
+    TapKey(digits[0]);
+    game.engine().SetApplicationPaused(true);
+    game.RunFrames(30);
+    game.engine().SetApplicationPaused(false);
+    game.RunFrames(30);
+    ASSERT_TRUE(Gate().IsOpen());
+    EXPECT_EQ(Prompt(), prompt);
+    EXPECT_EQ(Gate().Entered(), 1);
+    TapKey(digits[1]);
+    TapKey(digits[2]);
+    EXPECT_EQ(Opened(), (std::vector<std::string> {"https://colourmeadow.org/new"}));
 }
 
 // The gate alone, without its box or keys: the number and its words.
