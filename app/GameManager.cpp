@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/ImageManager.h"
+#include "app/ParentalGate.h"
 #include "app/SetDisablePanel.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
@@ -95,10 +96,22 @@ void GameManager::BindHomeButtons()
         DrawButton->onClick.AddListener("GameManager._DrawButton", [this] { _DrawButton(); });
     if (GlowButton)
         GlowButton->onClick.AddListener("GameManager._GlowButton", [this] { _GlowButton(); });
-    if (PrivacyPolicyButton)
-        PrivacyPolicyButton->onClick.AddListener("GameManager._PrivacyPolicy", [this] { _PrivacyPolicy(); });
-    if (NewGameButton)
-        NewGameButton->onClick.AddListener("GameManager._NewGame", [this] { _NewGame(); });
+    // Both links ask a grown-up first; an empty link leaves the game for
+    // nowhere, so it needs no grown-up.
+    if (PrivacyPolicyButton) {
+        PrivacyPolicyButton->onClick.AddListener("GameManager._PrivacyPolicy", [this] {
+            if (UrlPrivacyPolicy.empty())
+                _PrivacyPolicy();
+            else
+                AskGrownUp([this] { _PrivacyPolicy(); });
+        });
+    }
+    if (NewGameButton) {
+        NewGameButton->onClick.AddListener("GameManager._NewGame", [this] {
+            if (!UrlNewGame.empty())
+                AskGrownUp([this] { _NewGame(); });
+        });
+    }
 }
 
 float GameManager::CalculateLayoutInputVertical(int i)
@@ -250,6 +263,7 @@ void GameManager::RemapReferences(const CloneMap& map)
              &BackroundEffect})
         map.Remap(*o);
     map.Remap(DisablePanel);
+    map.Remap(parentalGate);
     map.Remap(MainBackground);
     map.Remap(UIEventSource);
 }

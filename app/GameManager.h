@@ -6,6 +6,7 @@
 #include "platform/core/Math.h"
 #include "platform/tween/Tween.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class EventSystem;
 class Painter;
 class GlowManager;
 class RectTransform;
+class ParentalGate;
 
 // The application controller: holds the screens, panels and buttons of the
 // shell, runs the start-up sequence, moves the player between the five
@@ -132,6 +134,13 @@ public:
     void _PrivacyPolicy();
     void _NewGame();
     void HideObject(GameObject* target);
+
+    // The grown-ups' gate (scene) before every link out of the game and the
+    // ad settings. AskGrownUp runs `action` once a grown-up has tapped the
+    // number the gate asks for; a wrong digit or the gate's close button
+    // drops it, and so does a scene without a gate.
+    ParentalGate* parentalGate = nullptr;
+    void AskGrownUp(std::function<void()> action);
 
     // Tap feedback: a short shake and click on the control just pressed.
     void Make_Effect();

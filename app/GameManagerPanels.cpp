@@ -1,12 +1,15 @@
 #include "app/GameManager.h"
 
 #include "ads/AdManager.h"
+#include "app/ParentalGate.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Tweens.h"
+
+#include <utility>
 
 namespace {
 constexpr float kPanelTime = 0.4f;
@@ -142,4 +145,13 @@ void GameManager::RateUS()
 {
     Make_Effect();
     Application::OpenURL("market://details?id=" + Application::identifier());
+}
+
+void GameManager::AskGrownUp(std::function<void()> action)
+{
+    if (!parentalGate) {
+        Debug::Log("There is no grown-ups' gate; a link or the ad settings stay closed");
+        return;
+    }
+    parentalGate->Ask(std::move(action));
 }

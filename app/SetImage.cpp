@@ -54,7 +54,8 @@ void SetImage::Unlock()
 }
 
 // A tap: locked pictures offer the video that unlocks them; open pictures
-// start the colouring screen; promotional entries open their link.
+// start the colouring screen; promotional entries open their link once a
+// grown-up has passed the gate.
 void SetImage::OnPointerClick(const PointerEventData&)
 {
     GameManager* gm = GameManager::instance;
@@ -78,7 +79,13 @@ void SetImage::OnPointerClick(const PointerEventData&)
         gm->Play();
         return;
     }
-    Application::OpenURL(URL);
+    if (URL.empty()) {
+        Debug::Log("The promotional tile " + std::to_string(ID) + " has no link; the tap does nothing");
+        return;
+    }
+    // The link leaves the game: a grown-up says so first. The link asked
+    // about is the one opened.
+    gm->AskGrownUp([url = URL] { Application::OpenURL(url); });
 }
 
 void SetImage::RemapReferences(const CloneMap& map)

@@ -1,5 +1,6 @@
 #include "widgets/GameInfo.h"
 
+#include "app/ParentalGate.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
@@ -37,8 +38,16 @@ void GameInfo::Start()
     // button that was moved elsewhere.
     Liveness life = Life();
     Download->onClick.AddListener("GameInfo._Download", [this, life] {
-        if (life.IsAlive())
-            _Download();
+        if (!life.IsAlive() || URLGame.empty())
+            return;
+        if (!Gate) {
+            Debug::Log("GameInfo '" + gameObject().Path() + "' has no grown-ups' gate; the link of " + URLGame + " stays closed");
+            return;
+        }
+        Gate->Ask([this, life] {
+            if (life.IsAlive())
+                _Download();
+        });
     });
 }
 
@@ -47,6 +56,7 @@ void GameInfo::RemapReferences(const CloneMap& map)
     map.Remap(Icon);
     map.Remap(GameName);
     map.Remap(Download);
+    map.Remap(Gate);
 }
 
 void GameInfo::Describe(DumpFields& out) const

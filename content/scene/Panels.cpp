@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
+#include "app/ParentalGate.h"
 #include "content/scene/AdChoiceMarks.h"
 #include "content/scene/Assets.h"
 #include "content/scene/FitToCanvas.h"
@@ -13,6 +14,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "widgets/GameInfo.h"
+#include "widgets/MoreGameManager.h"
+
+#include <string>
 
 using namespace UiKit;
 
@@ -45,6 +50,27 @@ struct PanelStyle {
     Vector2 choiceSize {500, 120};     // art/btn_choice_*.svg, 1000 x 240
 };
 const PanelStyle kStyle;
+
+// The grown-ups' gate, in canvas units, top to bottom below its title row:
+// the words for the grown-up, the number in words, the three slots that
+// fill as it is tapped, and a phone keypad of the ten digits (zero alone on
+// the bottom row). The box is as tall as these need inside its stitches.
+struct GateStyle {
+    float gap = 12;
+    float hintHeight = 44;
+    float promptHeight = 64;
+    float promptFontSize = 46;
+    float slotSize = 78;
+    float slotSpacing = 16;
+    float slotFontSize = 50;
+    // 90 units are 72 px at 540 x 960, the least a finger needs.
+    float keySize = 112;
+    float keySpacing = 16;
+    float keyFontSize = 56;
+    float bottomMargin = 12;
+};
+const GateStyle kGate;
+const Color kLavenderShade {0.46f, 0.35f, 0.84f, 1};
 
 // Where a panel's content goes: its box's body, which carries the art and
 // shrinks to fit a narrow or short screen. The box above it is what the
@@ -134,6 +160,64 @@ AdChoiceMarks::Choice ChoiceButton(Engine& e, const Box& box, const char* name, 
     choice.tick = &tick;
     return choice;
 }
+
+// The grown-ups' gate: a scale panel over every other panel, with the keys
+// bound to the gate. Built last of the panels so that it covers them all.
+ParentalGate& BuildParentalGate(Engine& e, GameObject* canvas)
+{
+    const float keypadHeight = 4 * kGate.keySize + 3 * kGate.keySpacing;
+    const float below = kGate.gap + kGate.hintHeight + kGate.gap + kGate.promptHeight + kGate.gap + kGate.slotSize
+        + kGate.gap + keypadHeight + kGate.bottomMargin;
+    const float inside = kStyle.titleGap + kStyle.titleHeight + below;
+    const float height = inside * PanelArt::kPanelArtSize.y
+        / (PanelArt::kPanelArtSize.y - PanelArt::kStitchInnerTop - PanelArt::kStitchInnerBottom);
+
+    Box box;
+    GameObject& panel = Panel(e, "ParentalGate", canvas, height, box);
+    ParentalGate& gate = panel.AddComponent<ParentalGate>();
+    ParentalGate* asked = &gate;
+    Title(e, box, "GateTitle", "Ask a grown-up");
+    // The same words in a picture, for the child who cannot read them; it
+    // sits in the corner across from the close button.
+    GameObject& grownUp = Node(e, "GateGrownUp", box.object, {0, 1}, {kStyle.closeInset, -kStyle.closeInset},
+        {kStyle.closeSize, kStyle.closeSize});
+    AddImage(grownUp, Assets::SpriteAt("art/gate_grownup.png")).raycastTarget = false;
+    CloseButton(e, box, "GateClose").onClick.AddListener("ParentalGate.Close", [asked] { asked->Close(); });
+
+    const float width = PanelArt::InsideStitches(box.size).width - 2 * kGate.gap;
+    float top = TitleBottom(box) - kGate.gap;
+    auto next = [&top](float rowHeight) {
+        float centre = top - rowHeight * 0.5f;
+        top -= rowHeight + kGate.gap;
+        return centre;
+    };
+    Label(e, box.object, "GateHint", {0, next(kGate.hintHeight)}, {width, kGate.hintHeight}, "Grown-ups, tap these numbers:",
+        kStyle.textFontSize);
+    gate.Prompt = &Label(e, box.object, "GatePrompt", {0, next(kGate.promptHeight)}, {width, kGate.promptHeight}, "",
+        kGate.promptFontSize);
+
+    const float slotsY = next(kGate.slotSize);
+    for (int i = 0; i < ParentalGate::kDigits; ++i) {
+        const float x = (kGate.slotSize + kGate.slotSpacing) * static_cast<float>(i - 1);
+        GameObject& slot = Node(e, "GateSlot " + std::to_string(i), box.object, kCentre, {x, slotsY}, {kGate.slotSize, kGate.slotSize});
+        AddImage(slot, Assets::SpriteAt("art/gate_slot.png")).raycastTarget = false;
+        GameObject& digit = Fill(e, "GateSlotDigit " + std::to_string(i), &slot);
+        gate.Slots[static_cast<size_t>(i)] = &AddText(digit, "", kGate.slotFontSize, kInk);
+    }
+
+    // 1 2 3 / 4 5 6 / 7 8 9 / 0 in the middle, as on a phone.
+    const float pitch = kGate.keySize + kGate.keySpacing;
+    const float firstRowY = top - kGate.keySize * 0.5f;
+    for (int digit = 0; digit <= 9; ++digit) {
+        const int row = digit == 0 ? 3 : (digit - 1) / 3;
+        const int column = digit == 0 ? 1 : (digit - 1) % 3;
+        const Vector2 position {pitch * static_cast<float>(column - 1), firstRowY - pitch * static_cast<float>(row)};
+        GameObject& key = Node(e, "GateKey " + std::to_string(digit), box.object, kCentre, position, {kGate.keySize, kGate.keySize});
+        AddWordButton(e, key, Assets::SpriteAt("art/gate_key.png"), std::to_string(digit), kGate.keyFontSize, kLavenderShade)
+            .onClick.AddListener("ParentalGate.Press", [asked, digit] { asked->Press(digit); });
+    }
+    return gate;
+}
 }
 
 void BuildPanels(SceneParts& parts)
@@ -143,16 +227,19 @@ void BuildPanels(SceneParts& parts)
     GameManager* g = &gm;
     Box box;
 
-    // Rate us: a scale panel. Every star rates, as the button below them does.
+    // Rate us: a scale panel that opens freely, since it only asks. Every
+    // star rates, as the button below them does, and rating opens the store:
+    // a grown-up passes the gate first.
+    auto rate = [g] { g->AskGrownUp([g] { g->RateUS(); }); };
     gm.RateUsPanel = &Panel(e, "RateUsPanel", parts.canvas, 560, box);
     Title(e, box, "RateUsTitle", "Do you like\nColour Meadow?");
     for (int i = 0; i < 5; ++i) {
         Vector2 position {kStyle.starSpacing * static_cast<float>(i - 2), 40};
         GameObject& star = Node(e, "Star", box.object, kCentre, position, {kStyle.starSize, kStyle.starSize});
-        AddButton(star, Assets::SpriteAt("art/btn_rateus.png")).onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
+        AddButton(star, Assets::SpriteAt("art/btn_rateus.png")).onClick.AddListener("GameManager.RateUS", rate);
     }
     WordButton(e, box, "RateButton", {0, -120}, "Rate us", "art/btn_word_coral.png", kCoralShade)
-        .onClick.AddListener("GameManager.RateUS", [g] { g->RateUS(); });
+        .onClick.AddListener("GameManager.RateUS", rate);
     CloseButton(e, box, "RateUsClose").onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(false); });
 
     // Options: a drop-down panel with the privacy policy and the ad settings.
@@ -162,7 +249,10 @@ void BuildPanels(SceneParts& parts)
     Label(e, box.object, "PrivacyLabel", {-120, -118}, {240, 56}, "Privacy", kStyle.textFontSize);
     gm.AdSettingsButton = &AddButton(Node(e, "AdSettingsButton", box.object, kCentre, {120, 0}, {170, 170}), Assets::SpriteAt("art/btn_adsettings.png"));
     Label(e, box.object, "AdSettingsLabel", {120, -118}, {240, 56}, "Ads", kStyle.textFontSize);
-    gm.AdSettingsButton->onClick.AddListener("GameManager.ShowAdSettingPanel", [g] { g->ShowAdSettingPanel(true); });
+    // The ad settings change how the game treats the child: grown-ups only.
+    gm.AdSettingsButton->onClick.AddListener("GameManager.ShowAdSettingPanel", [g] {
+        g->AskGrownUp([g] { g->ShowAdSettingPanel(true); });
+    });
     CloseButton(e, box, "OptionsClose").onClick.AddListener("GameManager.ShowOption", [g] { g->ShowOption(false); });
 
     // Ad settings: a drop-down panel with the two kinds of ads, the one in
@@ -190,8 +280,13 @@ void BuildPanels(SceneParts& parts)
     // More games: a drop-down panel listing the cross-promoted games.
     gm.MoreGamePanel = &Panel(e, "MoreGamePanel", parts.canvas, 900, box);
     Title(e, box, "MoreGameTitle", "More games");
-    BuildMoreGamesPage(parts, *box.object, {PanelArt::InsideStitches(box.size), TitleBottom(box)});
+    MoreGameManager& moreGames = BuildMoreGamesPage(parts, *box.object, {PanelArt::InsideStitches(box.size), TitleBottom(box)});
     CloseButton(e, box, "MoreGameClose").onClick.AddListener("GameManager.ShowMoreGame", [g] { g->ShowMoreGame(false); });
+
+    gm.parentalGate = &BuildParentalGate(e, parts.canvas);
+    // Every game's download button passes the gate.
+    if (GameInfo* entry = moreGames.GameInfoTemplate ? moreGames.GameInfoTemplate->GetComponent<GameInfo>() : nullptr)
+        entry->Gate = gm.parentalGate;
 
     gm.RateUsButton->onClick.AddListener("GameManager.ShowRateUsPanel", [g] { g->ShowRateUsPanel(true); });
     gm.SettingsButton->onClick.AddListener("GameManager.ShowOption", [g] { g->ShowOption(true); });

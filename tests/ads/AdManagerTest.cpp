@@ -1,6 +1,7 @@
 #include "ads/AdManager.h"
 
 #include "app/GameManager.h"
+#include "app/ParentalGate.h"
 #include "content/scene/AdScreens.h"
 #include "content/scene/SceneBuilder.h"
 #include "platform/audio/AudioDevice.h"
@@ -110,12 +111,16 @@ protected:
     static GameManager& gm() { return *GameManager::instance; }
     static AdManager& ads() { return *AdManager::instance; }
     size_t CountOf(AdsKind kind) const { return sdk.RequestsOf(kind).size(); }
-    // Opens the ad-settings panel through the options panel and taps a choice.
+    // Opens the ad-settings panel through the options panel and the
+    // grown-ups' gate, and taps a choice.
     void Choose(const std::string& button)
     {
         game->TapObject("SettingsButton");
         game->RunFrames(30);
         game->TapObject("AdSettingsButton");
+        game->RunFrames(30);
+        for (int digit : gm().parentalGate->Asked())
+            game->TapObject("GateKey " + std::to_string(digit));
         game->RunFrames(30);
         game->TapObject(button);
         game->RunFrames(30);

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/ParentalGate.h"
 #include "app/ImageManager.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
@@ -157,7 +158,8 @@ TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
     EXPECT_NEAR(drawn.x, drawnLineArt.x, 0.01);
 }
 
-// The promotion opens its link at the first tap, on a first launch and on
+// The promotion opens its link at the first tap (once a grown-up has passed
+// the gate), on a first launch and on
 // an install whose stored lock list still names it ("3;7;12"); the locks
 // fall on real pictures.
 TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
@@ -197,6 +199,10 @@ TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
         EXPECT_FALSE(tile->LockedIcon->gameObject().activeSelf());
         game.TapObject("Image 7");
         EXPECT_FALSE(GameManager::instance->AdWatchPanel->activeSelf()) << "no video is offered";
+        EXPECT_TRUE(game.links().Opened().empty()) << "a grown-up is asked first";
+        game.RunFrames(30);
+        for (int digit : GameManager::instance->parentalGate->Asked())
+            game.TapObject("GateKey " + std::to_string(digit));
         EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://colourmeadow.org/games"}));
         EXPECT_FALSE(GameManager::instance->IsMoving()) << "the gallery stays";
     }

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/ParentalGate.h"
 #include "content/scene/AdScreens.h"
 #include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
@@ -156,6 +157,14 @@ protected:
         Vector2 c = ScreenRectOf(o).center();
         game.Tap(c.x, 960 - c.y);
     }
+    // Lets the gate grow in, then taps the number it asks, as a grown-up would.
+    void PassGate()
+    {
+        ASSERT_TRUE(gm().parentalGate->IsOpen()) << "the gate asks first";
+        game.RunFrames(30);
+        for (int digit : gm().parentalGate->Asked())
+            game.TapObject("GateKey " + std::to_string(digit));
+    }
     GameObject& Tick(const char* choice) { return *BodyOf(gm().AdSettingsPanel).FindChild(choice)->FindChild(std::string(choice) + "Tick"); }
     Image& Face(const char* choice) { return *BodyOf(gm().AdSettingsPanel).FindChild(choice)->GetComponent<Image>(); }
     AdScreens& Cards() { return *game.Find("AdsCanvas")->GetComponent<AdScreens>(); }
@@ -195,6 +204,9 @@ TEST_F(PanelsTest, OpeningAdSettingsClosesOptionsAtOnce)
     game.TapObject("SettingsButton");
     game.RunFrames(30);
     game.TapObject("AdSettingsButton");
+    EXPECT_TRUE(gm().OptionsPanel->activeSelf()) << "the grown-ups' gate asks over it";
+    EXPECT_FALSE(gm().AdSettingsPanel->activeSelf());
+    PassGate();
     EXPECT_FALSE(gm().OptionsPanel->activeSelf()) << "gone at once, without its animation";
     EXPECT_TRUE(gm().AdSettingsPanel->activeSelf());
 }
@@ -204,8 +216,11 @@ TEST_F(PanelsTest, LinksOpenOnlyWhenSetAndTheNewGameLinkHasNoFeedback)
     game.TapObject("RateUsButton");
     game.RunFrames(30);
     game.TapObject("RateButton");
+    EXPECT_TRUE(game.links().Opened().empty());
+    PassGate();
     ASSERT_FALSE(game.links().Opened().empty());
     EXPECT_EQ(game.links().Opened().back(), "market://details?id=org.colourmeadow.game");
+    game.RunFrames(30);
     game.TapObject("RateUsClose");
     game.RunFrames(30);
 
@@ -215,10 +230,14 @@ TEST_F(PanelsTest, LinksOpenOnlyWhenSetAndTheNewGameLinkHasNoFeedback)
     game.TapObject("NewGameButton");
     game.RunFrames(3);
     EXPECT_TRUE(game.links().Opened().empty());
+    EXPECT_FALSE(gm().parentalGate->gameObject().activeSelf()) << "no grown-up is asked about nothing";
     EXPECT_EQ(gm().NewGameButton->transform().localScale, before) << "no shake";
     gm().UrlNewGame = "https://example.org/new";
     game.TapObject("NewGameButton");
+    PassGate();
     EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"https://example.org/new"}));
+    game.RunFrames(3);
+    EXPECT_EQ(gm().NewGameButton->transform().localScale, before) << "no shake";
 }
 
 TEST_F(PanelsTest, EveryStarRatesAsTheRateButtonDoes)
@@ -235,8 +254,9 @@ TEST_F(PanelsTest, EveryStarRatesAsTheRateButtonDoes)
         SCOPED_TRACE("star " + std::to_string(i + 1));
         game.links().Clear();
         TapAt(*stars[i]);
+        PassGate();
         EXPECT_EQ(game.links().Opened(), (std::vector<std::string> {"market://details?id=org.colourmeadow.game"}));
-        game.RunFrames(20);
+        game.RunFrames(30);
     }
 }
 
@@ -285,17 +305,21 @@ TEST_F(PanelsTest, AdSettingsShowTheStoredChoiceAndFollowATapAtOnce)
 // Opens each panel and lets its animation end.
 struct PanelCase {
     const char* name;
-    GameObject* GameManager::*panel;
-    void (GameManager::*show)(bool);
+    GameObject* (*panel)(GameManager&);
+    void (*show)(GameManager&);
     const char* title;
     const char* close;
 };
 const PanelCase kPanels[] = {
-    {"rate us", &GameManager::RateUsPanel, &GameManager::ShowRateUsPanel, "RateUsTitle", "RateUsClose"},
-    {"options", &GameManager::OptionsPanel, &GameManager::ShowOption, "OptionsTitle", "OptionsClose"},
-    {"ad settings", &GameManager::AdSettingsPanel, &GameManager::ShowAdSettingPanel, "AdSettingsTitle", "AdSettingsClose"},
-    {"watch ad", &GameManager::AdWatchPanel, &GameManager::ShowWatchAd, "AdWatchTitle", "AdWatchClose"},
-    {"more games", &GameManager::MoreGamePanel, &GameManager::ShowMoreGame, "MoreGameTitle", "MoreGameClose"},
+    {"rate us", [](GameManager& g) { return g.RateUsPanel; }, [](GameManager& g) { g.ShowRateUsPanel(true); }, "RateUsTitle", "RateUsClose"},
+    {"options", [](GameManager& g) { return g.OptionsPanel; }, [](GameManager& g) { g.ShowOption(true); }, "OptionsTitle", "OptionsClose"},
+    {"ad settings", [](GameManager& g) { return g.AdSettingsPanel; }, [](GameManager& g) { g.ShowAdSettingPanel(true); },
+        "AdSettingsTitle", "AdSettingsClose"},
+    {"watch ad", [](GameManager& g) { return g.AdWatchPanel; }, [](GameManager& g) { g.ShowWatchAd(true); }, "AdWatchTitle", "AdWatchClose"},
+    {"more games", [](GameManager& g) { return g.MoreGamePanel; }, [](GameManager& g) { g.ShowMoreGame(true); }, "MoreGameTitle",
+        "MoreGameClose"},
+    {"grown-ups' gate", [](GameManager& g) { return &g.parentalGate->gameObject(); }, [](GameManager& g) { g.AskGrownUp([] {}); },
+        "GateTitle", "GateClose"},
 };
 
 // Titles keep clear of the close button and inside the box; the other
@@ -305,8 +329,8 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
 {
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
-        GameObject* panel = gm().*c.panel;
-        (gm().*c.show)(true);
+        GameObject* panel = c.panel(gm());
+        c.show(gm());
         game.RunFrames(30);
         GameObject& body = BodyOf(panel);
         GameObject* title = body.FindChild(c.title);
@@ -334,7 +358,7 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
         for (GameObject* o : inside)
             EXPECT_TRUE(Inside(ScreenRectOf(*o), stitches)) << o->Path() << " " << Describe(ScreenRectOf(*o)) << " stitches " << Describe(stitches);
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
 }
 
@@ -376,11 +400,11 @@ TEST_F(PanelsTest, EveryControlIsBigEnoughForAFinger)
     };
     expectAllBigEnough("home");
     for (const PanelCase& c : kPanels) {
-        (gm().*c.show)(true);
+        c.show(gm());
         game.RunFrames(30);
         expectAllBigEnough(c.name);
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
     AdsScreenState rewarded;
     rewarded.ShownCard = AdsScreenState::Card::RewardedVideo;
@@ -491,9 +515,9 @@ TEST_P(PanelsWindowTest, PanelsFitTheWindowAndKeepTheirLines)
 {
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
-        (gm().*c.show)(true);
+        c.show(gm());
         game.RunFrames(30);
-        GameObject& body = BodyOf(gm().*c.panel);
+        GameObject& body = BodyOf(c.panel(gm()));
         EXPECT_TRUE(Inside(ScreenRectOf(body), game.Window())) << Describe(ScreenRectOf(body));
         for (auto& child : body.Children()) {
             const Text* text = child->GetComponent<Text>();
@@ -502,7 +526,7 @@ TEST_P(PanelsWindowTest, PanelsFitTheWindowAndKeepTheirLines)
             EXPECT_EQ(DrawnLines(*text), LinesOfText(text->text)) << child->name << ": " << text->text;
         }
         // Closed at once: the close animations have tests of their own.
-        (gm().*c.panel)->SetActive(false);
+        c.panel(gm())->SetActive(false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/GameInfo.h"
 
+#include "app/ParentalGate.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Screen.h"
@@ -22,7 +23,9 @@
 namespace {
 
 // One entry made from a template whose download button already carries a
-// listener of its own, as a template copied from another screen might.
+// listener of its own, as a template copied from another screen might, and
+// the grown-ups' gate its downloads pass (a bare gate, passed through its
+// operations).
 class GameInfoTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,6 +48,10 @@ protected:
         download.AddComponent<Image>();
         info.Download = &download.AddComponent<Button>();
         info.Download->onClick.AddListener("Test.Stale", [this] { ++staleCalls; });
+        GameObject& gateObject = engine.CreateObject("ParentalGate");
+        gate = &gateObject.AddComponent<ParentalGate>();
+        gateObject.SetActive(false);
+        info.Gate = gate;
         entryTemplate = &entry;
         engine.Start();
     }
@@ -71,8 +78,16 @@ protected:
         engine.RunFrame();
     }
 
+    void PassGate()
+    {
+        ASSERT_TRUE(gate->IsOpen()) << "the tap asks a grown-up";
+        for (int digit : gate->Asked())
+            gate->Press(digit);
+    }
+
     MemoryLinkOpener links;
     Engine engine;
+    ParentalGate* gate = nullptr;
     GameObject* canvas = nullptr;
     const GameObject* entryTemplate = nullptr;
     int staleCalls = 0;
@@ -87,8 +102,11 @@ TEST_F(GameInfoTest, ShowsTheGameAndEachTapOpensItsLinkOnce)
     EXPECT_EQ(info.GameName->text, "Meadow Puzzles");
 
     Tap(*info.Download);
+    EXPECT_TRUE(links.Opened().empty());
+    PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/puzzles"}));
     Tap(*info.Download);
+    PassGate();
     EXPECT_EQ(links.Opened().size(), 2u);
     EXPECT_EQ(staleCalls, 0) << "the template's own listener was removed";
 
@@ -104,7 +122,19 @@ TEST_F(GameInfoTest, AnEntryWithoutALinkIgnoresTaps)
     Tap(*info.Download);
     info._Download();
     EXPECT_TRUE(links.Opened().empty());
+    EXPECT_FALSE(gate->gameObject().activeSelf()) << "no grown-up is asked about nothing";
     EXPECT_EQ(staleCalls, 0);
+}
+
+// An entry that has no gate to ask keeps its link closed.
+TEST_F(GameInfoTest, AnEntryWithoutAGateOpensNothing)
+{
+    GameInfo& info = MakeEntry();
+    info.Gate = nullptr;
+    info.SetGameInfo(nullptr, "Meadow Puzzles", "https://example.org/puzzles");
+    Tap(*info.Download);
+    EXPECT_TRUE(links.Opened().empty());
+    EXPECT_FALSE(gate->gameObject().activeSelf());
 }
 
 } // namespace

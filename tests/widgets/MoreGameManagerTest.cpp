@@ -1,6 +1,7 @@
 #include "widgets/MoreGameManager.h"
 
 #include "app/ImageManager.h"
+#include "app/ParentalGate.h"
 #include "content/scene/MoreGamesPage.h"
 #include "content/scene/PanelArt.h"
 #include "content/scene/SceneBuilder.h"
@@ -63,6 +64,11 @@ protected:
         // The page below a title row 100 units high.
         Rect inside = PanelArt::InsideStitches(boxSize);
         manager = &BuildMoreGamesPage(parts, box, {inside, inside.yMax() - 100});
+        // The scene hands the entries the grown-ups' gate; a bare one here.
+        GameObject& gateObject = engine.CreateObject("ParentalGate");
+        gate = &gateObject.AddComponent<ParentalGate>();
+        gateObject.SetActive(false);
+        manager->GameInfoTemplate->GetComponent<GameInfo>()->Gate = gate;
         panel->SetActive(false);
         engine.Start();
         engine.RunFrame();
@@ -81,8 +87,16 @@ protected:
         engine.RunFrame();
     }
 
+    void PassGate()
+    {
+        ASSERT_TRUE(gate->IsOpen()) << "the tap asks a grown-up";
+        for (int digit : gate->Asked())
+            gate->Press(digit);
+    }
+
     MemoryLinkOpener links;
     Engine engine;
+    ParentalGate* gate = nullptr;
     ImageManager* catalogue = nullptr;
     GameObject* panel = nullptr;
     MoreGameManager* manager = nullptr;
@@ -123,11 +137,13 @@ TEST_F(MoreGameManagerTest, DownloadButtonOpensTheLinkOfTheGameShown)
     panel->SetActive(true);
     engine.RunFrame();
     Tap(*Entry(0).Download);
+    PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0"}));
 
     Pages().GoToPage(3, false);
     engine.RunFrame();
     Tap(*Entry(3).Download);
+    PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0", "https://example.org/game3"}));
 }
 
