@@ -23,3 +23,19 @@ start_window() {
   game=$!
   win=$(timeout 20 xdotool search --sync --name "Colour Meadow" | head -1) || fail "no window appeared"
 }
+# The three digits the grown-ups' gate asks for, one a line, read from the
+# prompt in a scene dump: read_number DUMP
+read_number() {
+  python3 - "$1" <<'PY'
+import json, sys
+words = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"]
+prompt = [o for o in json.load(open(sys.argv[1])) if o["name"] == "GatePrompt"]
+if not prompt or not prompt[0].get("active"):
+    sys.exit("the gate's prompt is not on screen")
+text = prompt[0].get("text", "")
+digits = [w.strip() for w in text.split(",")]
+if len(digits) != 3 or any(d not in words for d in digits):
+    sys.exit(f"the prompt '{text}' is not three digits in words")
+print("\n".join(str(words.index(d)) for d in digits))
+PY
+}

@@ -16,26 +16,12 @@ actions=(
   "rate-star|tap-object GameManager.ShowRateUsPanel;wait 1;tap-object Star|market://details?id=org.colourmeadow.game"
   "new-game|tap-object GameManager._NewGame|https://colourmeadow.org/new"
   "privacy|tap-object GameManager.ShowOption;wait 1;tap-object GameManager._PrivacyPolicy|https://colourmeadow.org/privacy"
-  "download|tap-object GameManager.ShowMoreGame;wait 1;tap-object GameInfo._Download|https://colourmeadow.org/glow"
+  "download|tap-object GameManager.ShowMoreGame;wait 1;tap-object GameInfo._Download|https://colourmeadow.org/jigsaw"
   "promotion|tap-object GameManager._DrawButton;wait 3;tap-object Image 7|https://colourmeadow.org/games"
   "ad-settings|tap-object GameManager.ShowOption;wait 1;tap-object AdSettingsButton|"
 )
 
 # The digits spelled in a dump's prompt, one a line.
-read_number() {
-  python3 - "$1" <<'PY'
-import json, sys
-words = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"]
-prompt = [o for o in json.load(open(sys.argv[1])) if o["name"] == "GatePrompt"]
-if not prompt or not prompt[0].get("active"):
-    sys.exit("the gate's prompt is not on screen")
-text = prompt[0].get("text", "")
-digits = [w.strip() for w in text.split(",")]
-if len(digits) != 3 or any(d not in words for d in digits):
-    sys.exit(f"the prompt '{text}' is not three digits in words")
-print("\n".join(str(words.index(d)) for d in digits))
-PY
-}
 prompt_of() { python3 -c 'import json,sys; print([o for o in json.load(open(sys.argv[1])) if o["name"] == "GatePrompt"][0].get("text", ""))' "$1"; }
 # Nothing opened: the log of opened links is absent or empty.
 expect_no_link() { [ ! -s "$1/opened-urls.log" ] || fail "$2: a link opened without the right digits: $(cat "$1/opened-urls.log")"; }
