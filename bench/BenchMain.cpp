@@ -31,6 +31,8 @@ const Comparison kComparisons[] = {
     {"BM_ResizeTexture/Biliner/up1_5", "BM_OpenCvLinear/up1_5/1thread", 0},
     {"BM_ResizeTexture/Average/half", "BM_OpenCvArea/half/1thread", 0},
     {"BM_ResizeTexture/Average/up1_5", "BM_OpenCvArea/up1_5/1thread", 0},
+    {"BM_CanvasFrameZoomed/3x", "BM_CanvasFrame", 1.2},
+    {"BM_CanvasFrameZoomed/4x", "BM_CanvasFrame", 1.2},
 };
 
 // The console output, plus a note of every benchmark's real time per iteration.

@@ -116,6 +116,8 @@ Routine Painter::Initialization()
     // A snapshot of the previous picture is no step of this one.
     m_pressOpen = false;
     m_pressPending = false;
+    // Every picture opens whole.
+    ResetView();
     ImageManager* catalogue = ImageManager::instance;
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : -1;
     if (!catalogue || id < 0 || static_cast<size_t>(id) >= catalogue->coloringImage.size() || !CustomSize) {
@@ -166,6 +168,7 @@ void Painter::CreateQuad()
         Rect area = CustomSize->rect();
         m.SetVector("_Size", {area.width, area.height, 0, 0});
         m.SetTexture("_OriginalTex", CustomRenderTex);
+        m.SetVector(CanvasView::kMaterialProperty, m_view.MaterialValue());
     }
     MakeScreenQuad(mesh, *Maincam);
     if (!gameObject().GetComponent<MeshCollider>())
@@ -231,7 +234,7 @@ std::optional<Vector2> Painter::PointerToCanvas(Vector2 screen)
     Ray ray = Maincam->ScreenPointToRay({screen.x, screen.y, 0});
     if (!Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(), paintLayerMask))
         return std::nullopt;
-    return CanvasPosition(hit.textureCoord, texWidth, texHeight);
+    return CanvasPosition(m_view.ToCanvas(hit.textureCoord), texWidth, texHeight);
 }
 
 Vector2 Painter::CanvasPosition(Vector2 uv, int width, int height)
@@ -244,8 +247,10 @@ Vector2 Painter::CanvasPosition(Vector2 uv, int width, int height)
 
 void Painter::Update()
 {
-    if (m_ready)
-        MouseDraw();
+    if (!m_ready)
+        return;
+    UpdateView();
+    MouseDraw();
 }
 
 void Painter::BucketButton()

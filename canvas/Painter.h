@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CanvasView.h"
 #include "canvas/PaintModes.h"
 #include "canvas/PictureRegions.h"
 #include "platform/core/Component.h"
@@ -110,7 +111,8 @@ public:
     void LoadOutline(std::vector<Color32> pixels, int w, int h);
     // True once the opening routine has finished, so presses can paint.
     bool IsReady() const { return m_ready; }
-    // The canvas position under a screen point, or nothing off the canvas.
+    // The canvas position under a screen point, through the zoom and pan of
+    // the view, or nothing off the canvas.
     std::optional<Vector2> PointerToCanvas(Vector2 screen);
     // Canvas pixels of a texture coordinate of the quad. The far edges (u or
     // v exactly 1) count as the last column or row, so every position names
@@ -123,6 +125,12 @@ public:
     void ClearArea(int aX, int aY);
     void LinearFill(int x, int y);
     void DrawLine(float x, float x2, float y, float y2);
+
+    // Zoom and pan. Two fingers pinch to zoom and move together to pan; the
+    // wheel zooms about the mouse and the right or middle button drags the
+    // picture. Opening a picture and leaving it show it whole again.
+    const CanvasView& View() const { return m_view; }
+    void ResetView();
 
     // Strokes.
     void MouseDraw();
@@ -162,6 +170,18 @@ protected:
 
 private:
     void ShowPaletteOfTool();
+    // The zoom and pan gestures of this frame; they run before MouseDraw.
+    void UpdateView();
+    void BeginPinch(Vector2 first, Vector2 second);
+    void ApplyView();
+    // The display quad on the screen, in screen pixels; empty without one.
+    Rect QuadScreenRect() const;
+    // A screen point in texture coordinates of the quad, also off it.
+    std::optional<Vector2> QuadCoordinate(Vector2 screen) const;
+    bool IsOverUi(Vector2 screen) const;
+    // Takes back the press in progress, paint and undo step, as if the
+    // finger had never touched: a pinch's first finger is no stroke.
+    void CancelHeldPress();
     Routine Initialization();
     // What the back operation stores, without leaving the screen.
     void StorePicture();
@@ -184,6 +204,17 @@ private:
     bool m_ready = false;
     // The picture's areas, found once it is opened.
     PictureRegions m_regions;
+    CanvasView m_view;
+    // A two-finger gesture owns the fingers: the middle between them and
+    // their spread as last seen, in screen pixels.
+    bool m_pinching = false;
+    Vector2 m_pinchMiddle {};
+    float m_pinchSpread = 0;
+    // The pan button drags the picture.
+    bool m_panning = false;
+    // When and where the primary pointer last went down.
+    double m_pressTime = 0;
+    Vector2 m_pressScreen {};
     // A press that missed the canvas; the drag that enters it presses there.
     bool m_pressPending = false;
     // The press was ended before its release; it paints no more.

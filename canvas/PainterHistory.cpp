@@ -212,6 +212,7 @@ void Painter::Back()
     Play(SoundManager::SaveDraw);
     EndHeldPress();
     StorePicture();
+    ResetView();
     if (GameManager::instance)
         GameManager::instance->Stop();
     DrawHistory.clear();

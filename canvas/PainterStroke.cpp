@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/graphics/GL.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Material.h"
@@ -36,8 +37,9 @@ void Painter::Press(Vector2 position)
 }
 
 // The pointer, once a frame, in four stages:
-//   press  (the frame it went down): on UI -> ignore this press; off the
-//          canvas -> "Outside"; on the canvas -> area lock, snapshot, sound
+//   press  (the frame it went down): on UI -> ignore this press; joining
+//          a pinch or a pan drag -> no press; off the canvas -> "Outside";
+//          on the canvas -> area lock, snapshot, sound
 //   held   (every frame it is down): the press frame paints a dot of the
 //          tool, so a tap paints too; later frames paint one brush segment
 //          from the previous sample to this one; leaving and re-entering the
@@ -46,8 +48,9 @@ void Painter::Press(Vector2 position)
 //   release: the press's snapshot becomes an undo step if it painted, the
 //          finish effect plays, and the star layer is uploaded
 // A drag that begins off the canvas presses where it enters it. A press
-// ended early (the game paused, or undo or clear meanwhile) paints nothing
-// more until it is released.
+// ended early (the game paused, undo or clear meanwhile, or a pinch or pan
+// begun) paints nothing more until it is released. Positions go through the
+// view, so all of this works alike at any zoom.
 void Painter::MouseDraw()
 {
     const bool wentDown = Input::GetMouseButtonDown(0);
@@ -58,8 +61,14 @@ void Painter::MouseDraw()
 
     if (wentDown) {
         m_pressEnded = false;
+        m_pressTime = Time::time();
+        m_pressScreen = pointer;
         if (IsPointerOverUIObject()) {
             PointerOverUIObject = true;
+        } else if (m_pinching || m_panning) {
+            // A finger that joins a pinch, or a press while the picture is
+            // dragged, moves the view and paints nothing.
+            m_pressEnded = true;
         } else if (!PointerOverUIObject) {
             auto sample = PointerToCanvas(pointer);
             if (!sample) {

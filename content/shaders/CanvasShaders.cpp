@@ -1,5 +1,6 @@
 #include "content/shaders/CanvasShaders.h"
 
+#include "canvas/CanvasView.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Shader.h"
 #include "platform/graphics/Texture.h"
@@ -206,9 +207,10 @@ void AddGlitter(Color32& out, Color32 star, int tx, int ty, float time)
 }
 
 // Shows the colour layer over the quad, bilinear, with glitter where the
-// star layer is opaque. The quad is never rotated, so along a span only u
-// changes: the source rows and their weight are found once per span and the
-// columns are stepped in fixed point.
+// star layer is opaque, through the view's zoom and pan. The quad is never
+// rotated, so along a span only u changes: the source rows and their weight
+// are found once per span and the columns are stepped in fixed point, at any
+// zoom for the same work per pixel.
 void DisplayPass(const SpanInput& in, Color32* row)
 {
     const Texture* colour = in.material.GetTexture("_MainTex");
@@ -218,17 +220,24 @@ void DisplayPass(const SpanInput& in, Color32* row)
             row[i] = Color32 {255, 255, 255, 255};
         return;
     }
+    // (offset x, offset y, scale x, scale y) of the part of the canvas on
+    // show; unset, the whole canvas.
+    Vector4 view = in.material.GetVector(CanvasView::kMaterialProperty);
+    if (!(view.z > 0) || !(view.w > 0))
+        view = {0, 0, 1, 1};
+    const Vector2 uv0 {view.x + in.uv0.x * view.z, view.y + in.uv0.y * view.w};
+    const float uStep = in.uvStep.x * view.z;
     const int w = colour->Width(), h = colour->Height();
     auto pixels = colour->Pixels();
-    const float fy = in.uv0.y * static_cast<float>(h) - 0.5f;
+    const float fy = uv0.y * static_cast<float>(h) - 0.5f;
     const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, h - 1);
     const int y1 = std::min(y0 + 1, h - 1);
     const int wy = std::clamp(static_cast<int>((fy - std::floor(fy)) * 256.0f), 0, 255);
     const Color32* top = &pixels[static_cast<size_t>(y1) * static_cast<size_t>(w)];
     const Color32* bottom = &pixels[static_cast<size_t>(y0) * static_cast<size_t>(w)];
     // Columns in 16.16 fixed point.
-    int64_t fx = static_cast<int64_t>((in.uv0.x * static_cast<float>(w) - 0.5f) * 65536.0f);
-    const int64_t dfx = static_cast<int64_t>(in.uvStep.x * static_cast<float>(w) * 65536.0f);
+    int64_t fx = static_cast<int64_t>((uv0.x * static_cast<float>(w) - 0.5f) * 65536.0f);
+    const int64_t dfx = static_cast<int64_t>(uStep * static_cast<float>(w) * 65536.0f);
     for (int i = 0; i < in.count; ++i, fx += dfx) {
         int64_t whole = fx >> 16;
         const int x0 = static_cast<int>(std::clamp<int64_t>(whole, 0, w - 1));
@@ -240,12 +249,12 @@ void DisplayPass(const SpanInput& in, Color32* row)
     }
     if (!stars || stars->Width() == 0 || stars->Height() == 0)
         return;
-    const int sy = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(stars->Height())), 0, stars->Height() - 1);
+    const int sy = std::clamp(static_cast<int>(uv0.y * static_cast<float>(stars->Height())), 0, stars->Height() - 1);
     if (!RowsWithStars(*stars)[static_cast<size_t>(sy)])
         return;
     const Color32* starRow = &stars->Pixels()[static_cast<size_t>(sy) * static_cast<size_t>(stars->Width())];
-    float u = in.uv0.x;
-    for (int i = 0; i < in.count; ++i, u += in.uvStep.x) {
+    float u = uv0.x;
+    for (int i = 0; i < in.count; ++i, u += uStep) {
         const int sx = std::clamp(static_cast<int>(u * static_cast<float>(stars->Width())), 0, stars->Width() - 1);
         const Color32 s = starRow[sx];
         if (s.a)

@@ -14,5 +14,6 @@ struct Shader;
 std::shared_ptr<const Shader> BrushShader();
 
 // The display quad's shader: shows the colour layer ("_MainTex") and, where
-// the star layer ("_StarBackgroundTex") is opaque, twinkling glitter.
+// the star layer ("_StarBackgroundTex") is opaque, twinkling glitter, both
+// through the zoom and pan of the canvas's view (CanvasView's property).
 std::shared_ptr<const Shader> CanvasDisplayShader();

@@ -2,39 +2,119 @@
 
 #include "platform/core/Engine.h"
 
-void InputState::QueuePointerDown(Vector2 position) { m_queue.push_back({Kind::Down, position}); }
-void InputState::QueuePointerMove(Vector2 position) { m_queue.push_back({Kind::Move, position}); }
-void InputState::QueuePointerUp(Vector2 position) { m_queue.push_back({Kind::Up, position}); }
+void InputState::QueuePointerDown(Vector2 position, PointerId pointer)
+{
+    Owner& owner = m_owners[Index(pointer)];
+    if (owner.held)
+        return;
+    owner = {true, std::nullopt};
+    m_queue.push_back({Kind::Down, pointer, position});
+}
+
+void InputState::QueuePointerMove(Vector2 position, PointerId pointer)
+{
+    const Owner& owner = m_owners[Index(pointer)];
+    if (owner.held && owner.finger)
+        return;
+    m_queue.push_back({Kind::Move, pointer, position});
+}
+
+void InputState::QueuePointerUp(Vector2 position, PointerId pointer)
+{
+    Owner& owner = m_owners[Index(pointer)];
+    // A release without a press (the press happened outside the window, or
+    // belongs to a finger): nothing to report.
+    if (!owner.held || owner.finger)
+        return;
+    owner = {};
+    m_queue.push_back({Kind::Up, pointer, position});
+}
+
+std::optional<PointerId> InputState::PointerOfFinger(int64_t finger) const
+{
+    for (PointerId pointer : {PointerId::Primary, PointerId::Second}) {
+        const Owner& owner = m_owners[Index(pointer)];
+        if (owner.held && owner.finger == finger)
+            return pointer;
+    }
+    return std::nullopt;
+}
+
+void InputState::QueueFingerDown(int64_t finger, Vector2 position)
+{
+    if (PointerOfFinger(finger))
+        return;
+    for (PointerId pointer : {PointerId::Primary, PointerId::Second}) {
+        Owner& owner = m_owners[Index(pointer)];
+        if (owner.held)
+            continue;
+        owner = {true, finger};
+        m_queue.push_back({Kind::Down, pointer, position});
+        return;
+    }
+}
+
+void InputState::QueueFingerMove(int64_t finger, Vector2 position)
+{
+    if (auto pointer = PointerOfFinger(finger))
+        m_queue.push_back({Kind::Move, *pointer, position});
+}
+
+void InputState::QueueFingerUp(int64_t finger, Vector2 position)
+{
+    auto pointer = PointerOfFinger(finger);
+    if (!pointer)
+        return;
+    m_owners[Index(*pointer)] = {};
+    m_queue.push_back({Kind::Up, *pointer, position});
+}
+
+void InputState::QueueWheel(Vector2 position, float notches)
+{
+    if (notches != 0 && std::isfinite(notches))
+        m_queue.push_back({Kind::Wheel, PointerId::Primary, position, notches});
+}
 
 void InputState::BeginFrame()
 {
-    Vector2 before = m_position;
-    m_wentDown = false;
-    m_wentUp = false;
+    std::array<Vector2, kPointers> before {};
+    for (size_t i = 0; i < kPointers; ++i) {
+        before[i] = m_pointers[i].position;
+        m_pointers[i].wentDown = false;
+        m_pointers[i].wentUp = false;
+    }
+    m_wheelNotches = 0;
+    // In order; the first event that would give a pointer a second press or
+    // release this frame waits, with everything after it, for the next.
     while (!m_queue.empty()) {
-        Pending e = m_queue.front();
-        if (e.kind == Kind::Down) {
-            if (m_wentDown || m_wentUp || m_held)
-                break;
-            m_wentDown = true;
-            m_held = true;
-        } else if (e.kind == Kind::Up) {
-            if (m_wentDown || m_wentUp || !m_held) {
-                if (!m_held && !m_wentDown) {
-                    // A release without a press (the press happened outside
-                    // the window): nothing to report.
-                    m_queue.pop_front();
-                    continue;
-                }
-                break;
-            }
-            m_wentUp = true;
-            m_held = false;
+        const Pending e = m_queue.front();
+        if (e.kind == Kind::Wheel) {
+            m_wheelNotches += e.notches;
+            m_wheelPosition = e.position;
+            m_queue.pop_front();
+            continue;
         }
-        m_position = e.position;
+        PointerState& p = m_pointers[Index(e.pointer)];
+        if (e.kind == Kind::Down) {
+            if (p.wentDown || p.wentUp || p.held)
+                break;
+            p.wentDown = true;
+            p.held = true;
+        } else if (e.kind == Kind::Up) {
+            if (!p.held && !p.wentDown) {
+                m_queue.pop_front();
+                continue;
+            }
+            if (p.wentDown || p.wentUp)
+                break;
+            p.wentUp = true;
+            p.held = false;
+        }
+        p.position = e.position;
         m_queue.pop_front();
     }
-    m_delta = m_position - before;
+    for (size_t i = 0; i < kPointers; ++i)
+        m_pointers[i].delta = m_pointers[i].position - before[i];
 }
 
 namespace Input {
@@ -46,4 +126,7 @@ Vector3 mousePosition()
     Vector2 p = Engine::Current().input().PointerPosition();
     return {p.x, p.y, 0};
 }
+const PointerState& GetPointer(PointerId pointer) { return Engine::Current().input().Pointer(pointer); }
+float mouseWheelNotches() { return Engine::Current().input().WheelNotches(); }
+Vector2 mouseWheelPosition() { return Engine::Current().input().WheelPosition(); }
 }

@@ -77,9 +77,18 @@ class Host final : public ScriptHost {
 public:
     Host(Engine& engine, Texture& frame, double step) : m_engine(engine), m_frame(frame), m_step(step) {}
 
-    void PointerDown(Vector2 p) override { m_engine.input().QueuePointerDown(p); m_last = p; }
-    void PointerMove(Vector2 p) override { m_engine.input().QueuePointerMove(p); m_last = p; }
-    void PointerUp() override { m_engine.input().QueuePointerUp(m_last); }
+    void PointerDown(Vector2 p, PointerId pointer) override
+    {
+        m_engine.input().QueuePointerDown(p, pointer);
+        Last(pointer) = p;
+    }
+    void PointerMove(Vector2 p, PointerId pointer) override
+    {
+        m_engine.input().QueuePointerMove(p, pointer);
+        Last(pointer) = p;
+    }
+    void PointerUp(PointerId pointer) override { m_engine.input().QueuePointerUp(Last(pointer), pointer); }
+    void Wheel(Vector2 p, float notches) override { m_engine.input().QueueWheel(p, notches); }
     std::optional<Vector2> FindTapTarget(const std::string& name) override
     {
         return ::FindTapTarget(name, m_frame.Width(), m_frame.Height());
@@ -114,7 +123,9 @@ private:
     Engine& m_engine;
     Texture& m_frame;
     double m_step;
-    Vector2 m_last {};
+    Vector2& Last(PointerId pointer) { return m_last[static_cast<size_t>(pointer)]; }
+    // Where each pointer was last put, for its release.
+    Vector2 m_last[3] {};
     std::vector<std::string> m_screenshots;
     std::vector<std::string> m_dumps;
 };

@@ -82,6 +82,36 @@ bool DragArguments(ScriptCommand& command, std::string_view, const std::vector<s
     return true;
 }
 
+bool PinchArguments(ScriptCommand& command, std::string_view, const std::vector<std::string_view>& words)
+{
+    if (words.size() != 7)
+        return false;
+    auto from = ParsePoint(words[0], words[1]);
+    auto to = ParsePoint(words[2], words[3]);
+    auto spread = ParsePoint(words[4], words[5]);
+    auto steps = ParseWhole<int>(words[6]);
+    if (!from || !to || !spread || spread->x < 0 || spread->y < 0 || !steps || *steps < 1)
+        return false;
+    command.From = *from;
+    command.To = *to;
+    command.Spread = *spread;
+    command.Steps = *steps;
+    return true;
+}
+
+bool WheelArguments(ScriptCommand& command, std::string_view, const std::vector<std::string_view>& words)
+{
+    if (words.size() != 3)
+        return false;
+    auto at = ParsePoint(words[0], words[1]);
+    auto notches = ParseDecimal(words[2]);
+    if (!at || !notches || *notches == 0)
+        return false;
+    command.From = *at;
+    command.Notches = static_cast<float>(*notches);
+    return true;
+}
+
 // Object names and paths may hold spaces, so they are the rest of the line.
 bool RestOfLine(ScriptCommand& command, std::string_view rest, const std::vector<std::string_view>&)
 {
@@ -117,12 +147,21 @@ struct CommandRule {
     ArgumentParser Parse;
 };
 
-constexpr std::array<CommandRule, 13> Rules {{
+constexpr std::array<CommandRule, 19> Rules {{
     {"down", ScriptCommandKind::Down, "X Y in window pixels", &OnePoint},
     {"move", ScriptCommandKind::Move, "X Y in window pixels", &OnePoint},
     {"up", ScriptCommandKind::Up, "", &NoArguments},
+    {"down2", ScriptCommandKind::Down2, "X Y in window pixels", &OnePoint},
+    {"move2", ScriptCommandKind::Move2, "X Y in window pixels", &OnePoint},
+    {"up2", ScriptCommandKind::Up2, "", &NoArguments},
     {"tap", ScriptCommandKind::Tap, "X Y in window pixels", &OnePoint},
     {"drag", ScriptCommandKind::Drag, "X1 Y1 X2 Y2 in window pixels and STEPS, a whole number of 1 or more", &DragArguments},
+    {"right-drag", ScriptCommandKind::RightDrag, "X1 Y1 X2 Y2 in window pixels and STEPS, a whole number of 1 or more", &DragArguments},
+    {"pinch", ScriptCommandKind::Pinch,
+        "X1 Y1 X2 Y2 (the fingers' middle) in window pixels, SPREAD1 SPREAD2 (their distance apart) in pixels of 0 or "
+        "more, and STEPS, a whole number of 1 or more",
+        &PinchArguments},
+    {"wheel", ScriptCommandKind::Wheel, "X Y in window pixels and NOTCHES, a number other than 0 (positive zooms in)", &WheelArguments},
     {"tap-object", ScriptCommandKind::TapObject, "the NAME of an object or a Class.Operation", &RestOfLine},
     {"wait", ScriptCommandKind::Wait, "SECONDS, a number of 0 or more", &WaitArguments},
     {"frames", ScriptCommandKind::Frames, "N, a whole number of 0 or more", &FramesArguments},

@@ -11,8 +11,14 @@ enum class ScriptCommandKind {
     Down,       // From
     Move,       // From
     Up,
+    Down2,      // From: the second finger
+    Move2,      // From
+    Up2,
     Tap,        // From
     Drag,       // From, To, Steps
+    RightDrag,  // From, To, Steps: with the right mouse button
+    Pinch,      // From, To (the fingers' middle), Spread, Steps
+    Wheel,      // From, Notches
     TapObject,  // Text: an object name or "Class.Operation"
     Wait,       // Seconds
     Frames,     // Frames
@@ -32,6 +38,10 @@ struct ScriptCommand {
     Vector2 From;
     Vector2 To;
     int Steps = 0;
+    // The fingers' distance apart at the start and at the end, in pixels.
+    Vector2 Spread;
+    // Positive turns the wheel away from the user.
+    float Notches = 0;
     double Seconds = 0;
     int Frames = 0;
     std::string Text;

@@ -21,6 +21,27 @@ Vector2 ToEngine(Vector2 windowPos, const ScriptHost& host)
     return {windowPos.x, static_cast<float>(host.WindowHeight()) - windowPos.y};
 }
 
+Vector2 LerpPoint(Vector2 from, Vector2 to, float t) { return {Mathf::Lerp(from.x, to.x, t), Mathf::Lerp(from.y, to.y, t)}; }
+
+// The drag's point at `frame` of STEPS moves: exactly the end at the last,
+// with no rounding left over from the steps.
+Vector2 DragPoint(const ScriptCommand& command, int64_t frame)
+{
+    if (frame >= command.Steps)
+        return command.To;
+    return LerpPoint(command.From, command.To, static_cast<float>(frame) / static_cast<float>(command.Steps));
+}
+
+// The two fingers of a pinch at `frame` (0 the press, Steps the last move),
+// on a level line about their middle, the first on the left.
+std::pair<Vector2, Vector2> PinchFingers(const ScriptCommand& command, int64_t frame)
+{
+    float t = frame >= command.Steps ? 1.0f : static_cast<float>(frame) / static_cast<float>(command.Steps);
+    Vector2 middle = frame >= command.Steps ? command.To : LerpPoint(command.From, command.To, t);
+    float half = (frame >= command.Steps ? command.Spread.y : Mathf::Lerp(command.Spread.x, command.Spread.y, t)) * 0.5f;
+    return {{middle.x - half, middle.y}, {middle.x + half, middle.y}};
+}
+
 }
 
 ScriptRunner::ScriptRunner(Script script)
@@ -47,22 +68,29 @@ bool ScriptRunner::Step(const ScriptCommand& command, ScriptHost& host)
     int64_t frame = m_frameInCommand++;
     switch (command.Kind) {
     case ScriptCommandKind::Down:
-        host.PointerDown(ToEngine(command.From, host));
+    case ScriptCommandKind::Down2:
+        host.PointerDown(ToEngine(command.From, host), command.Kind == ScriptCommandKind::Down ? PointerId::Primary : PointerId::Second);
         NextCommand();
         return true;
     case ScriptCommandKind::Move:
-        host.PointerMove(ToEngine(command.From, host));
+    case ScriptCommandKind::Move2:
+        host.PointerMove(ToEngine(command.From, host), command.Kind == ScriptCommandKind::Move ? PointerId::Primary : PointerId::Second);
         NextCommand();
         return true;
     case ScriptCommandKind::Up:
-        host.PointerUp();
+    case ScriptCommandKind::Up2:
+        host.PointerUp(command.Kind == ScriptCommandKind::Up ? PointerId::Primary : PointerId::Second);
+        NextCommand();
+        return true;
+    case ScriptCommandKind::Wheel:
+        host.Wheel(ToEngine(command.From, host), command.Notches);
         NextCommand();
         return true;
     case ScriptCommandKind::Tap:
         if (frame == 0) {
-            host.PointerDown(ToEngine(command.From, host));
+            host.PointerDown(ToEngine(command.From, host), PointerId::Primary);
         } else {
-            host.PointerUp();
+            host.PointerUp(PointerId::Primary);
             NextCommand();
         }
         return true;
@@ -74,27 +102,42 @@ bool ScriptRunner::Step(const ScriptCommand& command, ScriptHost& host)
                 Fail("line " + std::to_string(command.Line) + ": no active object or control named '" + command.Text + "'");
                 return true;
             }
-            host.PointerDown(*target);
+            host.PointerDown(*target, PointerId::Primary);
         } else {
-            host.PointerUp();
+            host.PointerUp(PointerId::Primary);
             NextCommand();
         }
         return true;
     case ScriptCommandKind::Drag:
+    case ScriptCommandKind::RightDrag: {
+        const PointerId pointer = command.Kind == ScriptCommandKind::Drag ? PointerId::Primary : PointerId::Pan;
         if (frame == 0) {
-            host.PointerDown(ToEngine(command.From, host));
-        } else if (frame < command.Steps) {
-            float t = static_cast<float>(frame) / static_cast<float>(command.Steps);
-            Vector2 at {Mathf::Lerp(command.From.x, command.To.x, t), Mathf::Lerp(command.From.y, command.To.y, t)};
-            host.PointerMove(ToEngine(at, host));
-        } else if (frame == command.Steps) {
-            // Exactly the end point, with no rounding left over from the steps.
-            host.PointerMove(ToEngine(command.To, host));
+            host.PointerDown(ToEngine(command.From, host), pointer);
+        } else if (frame <= command.Steps) {
+            host.PointerMove(ToEngine(DragPoint(command, frame), host), pointer);
         } else {
-            host.PointerUp();
+            host.PointerUp(pointer);
             NextCommand();
         }
         return true;
+    }
+    case ScriptCommandKind::Pinch: {
+        if (frame > command.Steps) {
+            host.PointerUp(PointerId::Primary);
+            host.PointerUp(PointerId::Second);
+            NextCommand();
+            return true;
+        }
+        auto [first, second] = PinchFingers(command, frame);
+        if (frame == 0) {
+            host.PointerDown(ToEngine(first, host), PointerId::Primary);
+            host.PointerDown(ToEngine(second, host), PointerId::Second);
+        } else {
+            host.PointerMove(ToEngine(first, host), PointerId::Primary);
+            host.PointerMove(ToEngine(second, host), PointerId::Second);
+        }
+        return true;
+    }
     case ScriptCommandKind::Wait:
     case ScriptCommandKind::Frames:
         if (frame == 0)

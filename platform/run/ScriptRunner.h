@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Input.h"
 #include "platform/core/Math.h"
 #include "platform/run/Script.h"
 
@@ -12,9 +13,13 @@
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
-    virtual void PointerDown(Vector2 enginePos) = 0; // engine coords: origin bottom-left
-    virtual void PointerMove(Vector2 enginePos) = 0;
-    virtual void PointerUp() = 0;
+    // Engine coords: origin bottom-left. The primary pointer is the first
+    // finger or the main mouse button, Second the second finger, Pan the
+    // right mouse button.
+    virtual void PointerDown(Vector2 enginePos, PointerId pointer) = 0;
+    virtual void PointerMove(Vector2 enginePos, PointerId pointer) = 0;
+    virtual void PointerUp(PointerId pointer) = 0;
+    virtual void Wheel(Vector2 enginePos, float notches) = 0;
     // Centre in engine coords of the first active object of that name, or of
     // the first active control bound to "Class.Operation"; nullopt if none.
     virtual std::optional<Vector2> FindTapTarget(const std::string& nameOrOperation) = 0;
@@ -30,10 +35,20 @@ public:
 // Plays a script one frame at a time. Frames each command uses:
 //
 //   down / move / up           1
+//   down2 / move2 / up2        1, the second finger
+//   wheel X Y NOTCHES          1
 //   tap X Y                    2: down, up
 //   tap-object NAME            2: down at the target's centre (looked up then), up
 //   drag X1 Y1 X2 Y2 STEPS     STEPS + 2: down at 1, STEPS evenly spaced moves
 //                              ending exactly at 2, up
+//   right-drag X1 Y1 X2 Y2 STEPS
+//                              the same with the right mouse button
+//   pinch X1 Y1 X2 Y2 S1 S2 STEPS
+//                              STEPS + 2: two fingers side by side, the first
+//                              on the left, their middle at 1 and S1 apart,
+//                              go down together; STEPS moves of both in the
+//                              same frame bring the middle evenly to 2 and
+//                              the spread to S2; both go up together
 //   wait S                     S / FrameStep() rounded up, no input
 //   frames N                   N, no input
 //   pause / resume / screenshot / dump / quit

@@ -62,6 +62,10 @@ SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
         float fy = static_cast<float>(y) * static_cast<float>(m_height) / static_cast<float>(winH > 0 ? winH : 1);
         return Vector2 {fx, static_cast<float>(m_height) - fy};
     };
+    // Fingers arrive in 0..1 of the window.
+    auto fingerToFrame = [&](float x, float y) {
+        return Vector2 {x * static_cast<float>(m_width), static_cast<float>(m_height) * (1.0f - y)};
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -69,19 +73,54 @@ SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
             out.quit = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break; // a finger, which comes as its own event
             if (e.button.button == SDL_BUTTON_LEFT) {
                 m_pointerDown = true;
                 input.QueuePointerDown(toFrame(e.button.x, e.button.y));
+            } else if ((e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) && !m_panButton) {
+                m_panButton = e.button.button;
+                input.QueuePointerDown(toFrame(e.button.x, e.button.y), PointerId::Pan);
             }
             break;
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
             if (e.button.button == SDL_BUTTON_LEFT && m_pointerDown) {
                 m_pointerDown = false;
                 input.QueuePointerUp(toFrame(e.button.x, e.button.y));
+            } else if (e.button.button == m_panButton) {
+                m_panButton = 0;
+                input.QueuePointerUp(toFrame(e.button.x, e.button.y), PointerId::Pan);
             }
             break;
         case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                break;
             input.QueuePointerMove(toFrame(e.motion.x, e.motion.y));
+            if (m_panButton)
+                input.QueuePointerMove(toFrame(e.motion.x, e.motion.y), PointerId::Pan);
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            float notches = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                notches = -notches;
+            input.QueueWheel(toFrame(e.wheel.mouseX, e.wheel.mouseY), notches);
+            break;
+        }
+        case SDL_FINGERDOWN:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                input.QueueFingerDown(e.tfinger.fingerId, fingerToFrame(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERMOTION:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                input.QueueFingerMove(e.tfinger.fingerId, fingerToFrame(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                input.QueueFingerUp(e.tfinger.fingerId, fingerToFrame(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)

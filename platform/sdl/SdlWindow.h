@@ -11,7 +11,10 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 // The desktop window: shows the framebuffer and turns mouse and touch into
-// the primary pointer (SDL reports the first touch as the mouse).
+// pointers. The left button is the primary pointer, the right or middle
+// button the pan pointer, the wheel turns in notches; fingers become the
+// primary and second pointers. SDL also reports touches as the mouse and the
+// mouse as touches; those copies are dropped, so nothing counts twice.
 class SdlWindow {
 public:
     [[nodiscard]] static std::unique_ptr<SdlWindow> Open(const std::string& title, int width, int height);
@@ -40,4 +43,6 @@ private:
     int m_height = 0;
     float m_dpi = 96;
     bool m_pointerDown = false;
+    // The mouse button that holds the pan pointer (SDL_BUTTON_*), or 0.
+    int m_panButton = 0;
 };

@@ -88,7 +88,7 @@ const GuardedAction kGuarded[] = {
     {"rate star", "RateUsButton", 30, "Star", "market://details?id=org.colourmeadow.game", true},
     {"new game", nullptr, 0, "NewGameButton", "https://colourmeadow.org/new", false},
     {"privacy", "SettingsButton", 30, "PrivacyPolicyButton", "https://colourmeadow.org/privacy", true},
-    {"download", "MoreGameButton", 30, "DownloadButton", "https://colourmeadow.org/glow", false},
+    {"download", "MoreGameButton", 30, "DownloadButton", "https://colourmeadow.org/jigsaw", false},
     {"promotional tile", "DrawButton", 180, "Image 7", "https://colourmeadow.org/games", false},
     {"ad settings", "SettingsButton", 30, "AdSettingsButton", nullptr, true},
 };

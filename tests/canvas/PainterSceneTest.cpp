@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 #include "app/SetDisablePanel.h"
+#include "canvas/ColouringScene.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
 #include "platform/audio/AudioSource.h"
@@ -24,20 +25,6 @@
 namespace {
 
 constexpr int kPicture = 1; // the flower
-
-// Opens picture `id` on the colouring screen the way a gallery tap does and
-// waits until the canvas is ready.
-Painter& OpenPicture(TestGame& game, int id)
-{
-    game.RunFrames(40); // the home screen fades in
-    GameManager::instance->SelectedImageID = id;
-    GameManager::instance->Play();
-    for (int i = 0; i < 200 && !(Painter::instance && Painter::instance->IsReady()); ++i)
-        game.RunFrames(1);
-    EXPECT_TRUE(Painter::instance && Painter::instance->IsReady()) << "the canvas opened";
-    game.RunFrames(40); // the fade-in ends
-    return *Painter::instance;
-}
 
 // The window pixel (origin top-left) over canvas pixel (x, y). The quad
 // sits over the drawing area, two screen pixels lower.

@@ -11,13 +11,17 @@ namespace {
 // Records every call as "FRAME what", so a test reads the whole run at once.
 class FakeHost : public ScriptHost {
 public:
-    void PointerDown(Vector2 p) override { Record("down " + Format(p)); }
-    void PointerMove(Vector2 p) override
+    // The primary pointer's calls read "down", the second finger's "down2",
+    // the pan button's "down-pan", and so on.
+    void PointerDown(Vector2 p, PointerId pointer) override { Record("down" + Suffix(pointer) + " " + Format(p)); }
+    void PointerMove(Vector2 p, PointerId pointer) override
     {
-        Record("move " + Format(p));
-        LastMove = p;
+        Record("move" + Suffix(pointer) + " " + Format(p));
+        if (pointer == PointerId::Primary)
+            LastMove = p;
     }
-    void PointerUp() override { Record("up"); }
+    void PointerUp(PointerId pointer) override { Record("up" + Suffix(pointer)); }
+    void Wheel(Vector2 p, float notches) override { Record("wheel " + Format(p) + " " + std::to_string(notches).substr(0, 4)); }
     std::optional<Vector2> FindTapTarget(const std::string& name) override
     {
         Record("find " + name);
@@ -36,6 +40,10 @@ public:
     Vector2 LastMove;
 
 private:
+    static std::string Suffix(PointerId pointer)
+    {
+        return pointer == PointerId::Second ? "2" : pointer == PointerId::Pan ? "-pan" : "";
+    }
     static std::string Format(Vector2 p)
     {
         char text[64];
@@ -91,6 +99,26 @@ TEST_F(ScriptRunnerTest, DragMovesEvenlyAndEndsExactlyAtTheEndPoint)
     // where from + (to - from) * 1 would miss it by a rounding step.
     Play("drag 0.3 0.7 1.85 1.85 3");
     EXPECT_EQ(m_host.LastMove, (Vector2 {1.85f, 1000.0f - 1.85f}));
+}
+
+TEST_F(ScriptRunnerTest, SecondFingerPanButtonAndWheelGoToTheirOwnPointers)
+{
+    int finishedAt = Play("down 10 20\ndown2 30 40\nmove2 31 41\nup2\nup\nwheel 5 6 -2\nright-drag 0 0 20 40 2\n");
+    std::vector<std::string> expected {"1 down 10,980", "2 down2 30,960", "3 move2 31,959", "4 up2", "5 up",
+        "6 wheel 5,994 -2.0", "7 down-pan 0,1000", "8 move-pan 10,980", "9 move-pan 20,960", "10 up-pan"};
+    EXPECT_EQ(m_host.Calls, expected);
+    EXPECT_EQ(finishedAt, 11);
+}
+
+// Both fingers move in the same frame, level about their middle, so the
+// middle and the spread follow the line exactly.
+TEST_F(ScriptRunnerTest, PinchMovesBothFingersEveryFrame)
+{
+    int finishedAt = Play("pinch 100 200 120 220 40 120 2\n");
+    std::vector<std::string> expected {"1 down 80,800", "1 down2 120,800", "2 move 70,790", "2 move2 150,790",
+        "3 move 60,780", "3 move2 180,780", "4 up", "4 up2"};
+    EXPECT_EQ(m_host.Calls, expected);
+    EXPECT_EQ(finishedAt, 5);
 }
 
 TEST_F(ScriptRunnerTest, WaitsLastWholeFramesOfTheStep)

@@ -31,6 +31,20 @@ ScriptCommand WithText(ScriptCommandKind kind, const char* text)
     return command;
 }
 
+ScriptCommand Pinching(Vector2 from, Vector2 to, Vector2 spread, int steps)
+{
+    ScriptCommand command = Make(ScriptCommandKind::Pinch, from, to, steps);
+    command.Spread = spread;
+    return command;
+}
+
+ScriptCommand Wheeling(Vector2 at, float notches)
+{
+    ScriptCommand command = Make(ScriptCommandKind::Wheel, at);
+    command.Notches = notches;
+    return command;
+}
+
 ScriptCommand Waiting(double seconds)
 {
     ScriptCommand command = Make(ScriptCommandKind::Wait);
@@ -57,6 +71,14 @@ TEST(ScriptTest, ParsesEveryCommand)
         {"tap 3 4\r", Make(K::Tap, {3, 4})},
         {"drag 0 0 100.5 50 4", Make(K::Drag, {0, 0}, {100.5f, 50}, 4)},
         {"drag 1 2 3 4 1", Make(K::Drag, {1, 2}, {3, 4}, 1)},
+        {"down2 10 20", Make(K::Down2, {10, 20})},
+        {"move2 -1 2.5", Make(K::Move2, {-1, 2.5f})},
+        {"up2", Make(K::Up2)},
+        {"right-drag 1 2 30 40 5", Make(K::RightDrag, {1, 2}, {30, 40}, 5)},
+        {"pinch 270 400 280 410 40 120 10", Pinching({270, 400}, {280, 410}, {40, 120}, 10)},
+        {"pinch 1 2 1 2 0 0 1", Pinching({1, 2}, {1, 2}, {0, 0}, 1)},
+        {"wheel 100 200 3", Wheeling({100, 200}, 3)},
+        {"wheel 100 200 -0.5", Wheeling({100, 200}, -0.5f)},
         {"tap-object Image 3", WithText(K::TapObject, "Image 3")},
         {"tap-object   Painter.BucketButton  # the bucket", WithText(K::TapObject, "Painter.BucketButton")},
         {"wait 0.5", Waiting(0.5)},
@@ -84,6 +106,8 @@ TEST(ScriptTest, ParsesEveryCommand)
         EXPECT_EQ(got.Seconds, c.Expected.Seconds);
         EXPECT_EQ(got.Frames, c.Expected.Frames);
         EXPECT_EQ(got.Text, c.Expected.Text);
+        EXPECT_EQ(got.Spread, c.Expected.Spread);
+        EXPECT_EQ(got.Notches, c.Expected.Notches);
     }
 }
 
@@ -134,11 +158,19 @@ TEST(ScriptTest, MalformedLinesReportTheFirstBadLine)
         {"frames -2", 1, "line 1: 'frames' expects N, a whole number of 0 or more, got 'frames -2'"},
         {"frames 1.5", 1, "line 1: 'frames' expects N, a whole number of 0 or more, got 'frames 1.5'"},
         {"up 3", 1, "line 1: 'up' takes nothing after it, got 'up 3'"},
+        {"up2 1 1", 1, "line 1: 'up2' takes nothing after it, got 'up2 1 1'"},
+        {"down2 4", 1, "line 1: 'down2' expects X Y in window pixels, got 'down2 4'"},
+        {"right-drag 0 0 10 10 0", 1, "line 1: 'right-drag' expects X1 Y1 X2 Y2 in window pixels and STEPS, a whole number of 1 or more, got 'right-drag 0 0 10 10 0'"},
+        {"wheel 1 2 0", 1, "line 1: 'wheel' expects X Y in window pixels and NOTCHES, a number other than 0 (positive zooms in), got 'wheel 1 2 0'"},
+        {"wheel 1 2", 1, "line 1: 'wheel' expects X Y in window pixels and NOTCHES, a number other than 0 (positive zooms in), got 'wheel 1 2'"},
+        {"pinch 1 2 3 4 -5 6 7", 1, "line 1: 'pinch' expects X1 Y1 X2 Y2 (the fingers' middle) in window pixels, SPREAD1 SPREAD2 (their distance apart) in pixels of 0 or more, and STEPS, a whole number of 1 or more, got 'pinch 1 2 3 4 -5 6 7'"},
+        {"pinch 1 2 3 4 5 6 0", 1, "line 1: 'pinch' expects X1 Y1 X2 Y2 (the fingers' middle) in window pixels, SPREAD1 SPREAD2 (their distance apart) in pixels of 0 or more, and STEPS, a whole number of 1 or more, got 'pinch 1 2 3 4 5 6 0'"},
+        {"pinch 1 2 3 4 5 6", 1, "line 1: 'pinch' expects X1 Y1 X2 Y2 (the fingers' middle) in window pixels, SPREAD1 SPREAD2 (their distance apart) in pixels of 0 or more, and STEPS, a whole number of 1 or more, got 'pinch 1 2 3 4 5 6'"},
         {"quit now", 1, "line 1: 'quit' takes nothing after it, got 'quit now'"},
         {"screenshot", 1, "line 1: 'screenshot' expects a PATH for the PNG, got 'screenshot'"},
         {"dump   ", 1, "line 1: 'dump' expects a PATH for the scene dump, got 'dump'"},
         {"tap 1 2\nTap 1 2\njump", 2,
-            "line 2: unknown command 'Tap' in 'Tap 1 2'; the commands are down, move, up, tap, drag, tap-object, wait, frames, pause, resume, screenshot, dump, quit"},
+            "line 2: unknown command 'Tap' in 'Tap 1 2'; the commands are down, move, up, down2, move2, up2, tap, drag, right-drag, pinch, wheel, tap-object, wait, frames, pause, resume, screenshot, dump, quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
