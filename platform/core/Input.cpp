@@ -85,7 +85,11 @@ void InputState::BeginFrame()
     }
     m_wheelNotches = 0;
     // In order; the first event that would give a pointer a second press or
-    // release this frame waits, with everything after it, for the next.
+    // release this frame waits, with everything after it, for the next. So
+    // does a release right after a held pointer moved this frame: the frame
+    // sees the move with the pointer still down, so a fast stroke's last
+    // stretch is painted instead of lost with the release.
+    std::array<bool, kPointers> movedWhileHeld {};
     while (!m_queue.empty()) {
         const Pending e = m_queue.front();
         if (e.kind == Kind::Wheel) {
@@ -105,10 +109,12 @@ void InputState::BeginFrame()
                 m_queue.pop_front();
                 continue;
             }
-            if (p.wentDown || p.wentUp)
+            if (p.wentDown || p.wentUp || movedWhileHeld[Index(e.pointer)])
                 break;
             p.wentUp = true;
             p.held = false;
+        } else if (e.kind == Kind::Move && p.held && !(p.position == e.position)) {
+            movedWhileHeld[Index(e.pointer)] = true;
         }
         p.position = e.position;
         m_queue.pop_front();

@@ -23,8 +23,8 @@ SCRIPT
 unzoomed() { python3 -c "import sys; z, c, v = (float(a) for a in sys.argv[1:]); print(f'{c + (v - c) / z:.4f}')" "$@"; }
 
 # The face's middle, and a stroke across it as the zoomed screen shows it.
-CX=270 CY=425
-X1=220 Y1=400 X2=320 Y2=440
+CX=270 CY=437
+X1=220 Y1=395 X2=320 Y2=401
 
 # --- Headless: pinch, stroke, pan, pinch back ------------------------------
 {
@@ -201,11 +201,11 @@ pen_stroke() {   # X1 Y1 X2 Y2, in ten moves
   xdotool mouseup 1
 }
 open_flower_in_window() {
-  click 270 408          # the draw button
+  click 270 384          # the draw button
   sleep 4
   click 391 200          # the flower's tile
   sleep 3.5
-  click 40 470           # the pen
+  click 48 503           # the pen
   sleep 0.5
 }
 back() { click 46 48; sleep 3.5; }

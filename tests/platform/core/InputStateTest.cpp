@@ -111,6 +111,20 @@ TEST(InputStateTest, APointerThatWaitsHoldsBackTheEventsAfterIt)
     EXPECT_EQ(in.Pointer(PointerId::Pan).delta, (Vector2 {0, 0}));
 }
 
+// A fast stroke's last moves and its release can arrive in one frame; the
+// release waits, so that frame still sees the pointer held where it moved.
+TEST(InputStateTest, AReleaseRightAfterAMoveWaitsForTheNextFrame)
+{
+    InputState in;
+    in.QueuePointerDown({1, 1});
+    EXPECT_EQ(Frames(in, 1), std::vector<std::string> {"P+ 1,1"});
+    in.QueuePointerMove({4, 1});
+    in.QueuePointerMove({9, 2});
+    in.QueuePointerUp({9, 2});
+    std::vector<std::string> expected {"P~ 9,2", "P- 9,2", ""};
+    EXPECT_EQ(Frames(in, 3), expected);
+}
+
 TEST(InputStateTest, WheelNotchesAddUpWithinAFrameAndLastOnlyThatFrame)
 {
     InputState in;
