@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -447,12 +448,22 @@ std::unique_ptr<OwnPageJob> OwnPages::StartLineArt(const OwnPage& page)
     std::unique_ptr<OwnPageJob> job(new OwnPageJob());
     job->m_progress = std::make_shared<ConversionProgress>();
     job->m_shared = std::make_shared<OwnPageJob::Shared>();
-    job->m_thread = std::thread([state = m_state, progress = job->m_progress, shared = job->m_shared, page]() {
-        std::unique_ptr<Texture> art = state->LineArt(page, progress.get());
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(art);
-        shared->done = true;
-    });
+    try {
+        job->m_thread = std::thread([state = m_state, progress = job->m_progress, shared = job->m_shared, page]() {
+            std::unique_ptr<Texture> art;
+            try {
+                art = state->LineArt(page, progress.get());
+            } catch (const std::exception& error) {
+                Debug::Log("Own pages: making the line art of " + page.path + " failed: " + error.what());
+            }
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(art);
+            shared->done = true;
+        });
+    } catch (const std::exception& error) {
+        Debug::Log("Own pages: cannot start a thread for " + page.path + ": " + error.what());
+        job->m_shared->done = true;
+    }
     return job;
 }
 
