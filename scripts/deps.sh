@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev
-  libsqlite3-dev libdeflate-dev librsvg2-bin fonts-dejavu-core)
+  libjpeg62-turbo-dev libsqlite3-dev libdeflate-dev librsvg2-bin fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick python3 sqlite3)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
