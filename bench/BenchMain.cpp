@@ -33,6 +33,7 @@ const Comparison kComparisons[] = {
     {"BM_ResizeTexture/Average/up1_5", "BM_OpenCvArea/up1_5/1thread", 0},
     {"BM_CanvasFrameZoomed/3x", "BM_CanvasFrame", 1.2},
     {"BM_CanvasFrameZoomed/4x", "BM_CanvasFrame", 1.2},
+    {"BM_CanvasFrameStill", "BM_CanvasFrame", 0},
     {"BM_LineArtConvert/photo12MP", "BM_OpenCvCannyClose/working", 0},
     {"BM_LineArtConvert/photo12MP", "BM_OpenCvCannyClose/full", 0},
     {"BM_LineArtConvert/photo12MP_1thread", "BM_OpenCvCannyClose/working", 0},

@@ -40,6 +40,7 @@ struct DisplayScene {
     Engine engine;
     Texture frame {kScreenWidth, kScreenHeight};
     Material* material = nullptr;
+    std::shared_ptr<RenderTexture> colourLayer;
 
     DisplayScene()
     {
@@ -77,6 +78,7 @@ struct DisplayScene {
         auto& renderer = quad.AddComponent<MeshRenderer>();
         renderer.material = std::make_shared<Material>(CanvasDisplayShader());
         renderer.material->SetTexture("_MainTex", colour);
+        colourLayer = colour;
         renderer.material->SetTexture("_StarBackgroundTex", stars);
         material = renderer.material.get();
         quad.transform().localScale = {kArea.width / kScreenWidth, kArea.height / kScreenHeight, 1};
@@ -107,11 +109,15 @@ DisplayScene& Scene()
     return *scene;
 }
 
-void DrawFrames(benchmark::State& state, const CanvasView& view)
+// Every frame as while the child paints: the colour layer has changed since
+// the last frame, so the display scales all of it again.
+void DrawFrames(benchmark::State& state, const CanvasView& view, bool layerChanges = true)
 {
     DisplayScene& scene = Scene();
     scene.Show(view);
     for (auto _ : state) {
+        if (layerChanges)
+            scene.colourLayer->Apply();
         RenderCameras(scene.frame);
         benchmark::DoNotOptimize(scene.frame.Pixels().data());
     }
@@ -120,6 +126,11 @@ void DrawFrames(benchmark::State& state, const CanvasView& view)
 
 void BM_CanvasFrame(benchmark::State& state) { DrawFrames(state, CanvasView {}); }
 BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
+
+// A frame while nothing is painted: the display reuses the rows it scaled
+// and only works its glitter again.
+void BM_CanvasFrameStill(benchmark::State& state) { DrawFrames(state, CanvasView {}, false); }
+BENCHMARK(BM_CanvasFrameStill)->Unit(benchmark::kMillisecond);
 
 // Zoomed about a point off the middle, as a child zooms onto a detail.
 void BM_CanvasFrameZoomed(benchmark::State& state, float zoom)

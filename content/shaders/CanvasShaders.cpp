@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -198,12 +199,70 @@ void AddGlitter(Color32& out, Color32 star, int tx, int ty, float time)
     uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
     float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
     float speed = 2.0f + static_cast<float>((h >> 10) & 7);
-    float twinkle = std::pow(std::max(0.0f, std::sin(time * speed + phase)), 6.0f);
+    // A sharp peak of brightness once a beat: sin to the sixth power,
+    // multiplied out (pow costs several times more per pixel).
+    const float wave = std::max(0.0f, std::sin(time * speed + phase));
+    const float wave2 = wave * wave;
+    float twinkle = wave2 * wave2 * wave2;
     float shimmer = 0.18f + 0.82f * twinkle;
     int a = static_cast<int>(shimmer * static_cast<float>(star.a));
     out.r = Mix(out.r, 255, a);
     out.g = Mix(out.g, 255, a);
     out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
+}
+
+// One row of the colour layer scaled bilinearly into `row`: `count` pixels
+// from texture coordinate uv0, stepping uStep in u. The quad is never
+// rotated, so along a row only u changes: the source rows and their weight
+// are found once and the columns are stepped in fixed point.
+void ScaleRow(const Texture& colour, Vector2 uv0, float uStep, int count, Color32* row)
+{
+    const int w = colour.Width(), h = colour.Height();
+    auto pixels = colour.Pixels();
+    const float fy = uv0.y * static_cast<float>(h) - 0.5f;
+    const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, h - 1);
+    const int y1 = std::min(y0 + 1, h - 1);
+    const int wy = std::clamp(static_cast<int>((fy - std::floor(fy)) * 256.0f), 0, 255);
+    const Color32* top = &pixels[static_cast<size_t>(y1) * static_cast<size_t>(w)];
+    const Color32* bottom = &pixels[static_cast<size_t>(y0) * static_cast<size_t>(w)];
+    // Columns in 16.16 fixed point.
+    int64_t fx = static_cast<int64_t>((uv0.x * static_cast<float>(w) - 0.5f) * 65536.0f);
+    const int64_t dfx = static_cast<int64_t>(uStep * static_cast<float>(w) * 65536.0f);
+    for (int i = 0; i < count; ++i, fx += dfx) {
+        int64_t whole = fx >> 16;
+        const int x0 = static_cast<int>(std::clamp<int64_t>(whole, 0, w - 1));
+        const int x1 = std::min(x0 + 1, w - 1);
+        const int wx = whole < 0 ? 0 : static_cast<int>((fx >> 8) & 255);
+        Color32 c = Lerp32(Lerp32(bottom[x0], bottom[x1], wx), Lerp32(top[x0], top[x1], wx), wy);
+        c.a = 255;
+        row[i] = c;
+    }
+}
+
+// What a cached display row was made from.
+struct DisplayRowKey {
+    const Texture* texture = nullptr;
+    uint64_t version = 0;
+    int x0 = 0, count = 0;
+    float u = 0, v = 0, uStep = 0;
+    bool operator==(const DisplayRowKey&) const = default;
+};
+
+struct DisplayRow {
+    DisplayRowKey key;
+    std::vector<Color32> pixels;
+};
+
+// The rows of the screen the display pass last drew, by screen row. The
+// pass runs on the thread that composes the frame; a thread of its own keeps
+// its own rows.
+DisplayRow& CachedRow(int y, int targetHeight)
+{
+    thread_local std::vector<DisplayRow> rows;
+    const size_t wanted = static_cast<size_t>(std::max({targetHeight, y + 1, 1}));
+    if (rows.size() < wanted)
+        rows.resize(wanted);
+    return rows[static_cast<size_t>(std::max(y, 0))];
 }
 
 // Shows the colour layer over the quad, bilinear, with glitter where the
@@ -227,25 +286,17 @@ void DisplayPass(const SpanInput& in, Color32* row)
         view = {0, 0, 1, 1};
     const Vector2 uv0 {view.x + in.uv0.x * view.z, view.y + in.uv0.y * view.w};
     const float uStep = in.uvStep.x * view.z;
-    const int w = colour->Width(), h = colour->Height();
-    auto pixels = colour->Pixels();
-    const float fy = uv0.y * static_cast<float>(h) - 0.5f;
-    const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, h - 1);
-    const int y1 = std::min(y0 + 1, h - 1);
-    const int wy = std::clamp(static_cast<int>((fy - std::floor(fy)) * 256.0f), 0, 255);
-    const Color32* top = &pixels[static_cast<size_t>(y1) * static_cast<size_t>(w)];
-    const Color32* bottom = &pixels[static_cast<size_t>(y0) * static_cast<size_t>(w)];
-    // Columns in 16.16 fixed point.
-    int64_t fx = static_cast<int64_t>((uv0.x * static_cast<float>(w) - 0.5f) * 65536.0f);
-    const int64_t dfx = static_cast<int64_t>(uStep * static_cast<float>(w) * 65536.0f);
-    for (int i = 0; i < in.count; ++i, fx += dfx) {
-        int64_t whole = fx >> 16;
-        const int x0 = static_cast<int>(std::clamp<int64_t>(whole, 0, w - 1));
-        const int x1 = std::min(x0 + 1, w - 1);
-        const int wx = whole < 0 ? 0 : static_cast<int>((fx >> 8) & 255);
-        Color32 c = Lerp32(Lerp32(bottom[x0], bottom[x1], wx), Lerp32(top[x0], top[x1], wx), wy);
-        c.a = 255;
-        row[i] = c;
+    // Most frames show the same layer through the same view: each row's
+    // scaled pixels are kept, and used again until the layer changes (its
+    // version) or the view or the row's place does.
+    DisplayRow& cached = CachedRow(in.y, in.targetHeight);
+    const DisplayRowKey key {colour, colour->Version(), in.x0, in.count, uv0.x, uv0.y, uStep};
+    if (cached.key == key) {
+        std::memcpy(row, cached.pixels.data(), static_cast<size_t>(in.count) * sizeof(Color32));
+    } else {
+        ScaleRow(*colour, uv0, uStep, in.count, row);
+        cached.key = key;
+        cached.pixels.assign(row, row + in.count);
     }
     if (!stars || stars->Width() == 0 || stars->Height() == 0)
         return;
