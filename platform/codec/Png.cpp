@@ -260,19 +260,21 @@ ReductionPlan PlanReduction(int imageWidth, int imageHeight, const PngScaledDeco
 // Plain data: it is filled inside the setjmp function below.
 struct Reduction {
     ReductionPlan plan;
-    // The result column of each region column.
-    const int* columnOf;
-    // Eight sums per result column: red, green and blue weighted by alpha,
-    // alpha, the plain red, green and blue (for blocks with no alpha at all),
-    // and the pixel count.
+    // outWidth + 1 region columns: result column c sums the region's columns
+    // from columnStart[c] up to columnStart[c + 1].
+    const int* columnStart;
+    // Seven sums per result column: red, green and blue weighted by alpha,
+    // alpha, and the plain red, green and blue of the pixels with no alpha
+    // (all a block with no alpha at all has to show).
     uint64_t* sums;
     // The result's pixels, row 0 at the bottom.
     Color32* out;
-    // The result row being summed, or -1.
+    // The result row being summed, or -1, and how many image rows it has.
     int pendingRow;
+    int pendingRows;
 };
 
-constexpr int kSumsPerColumn = 8;
+constexpr int kSumsPerColumn = 7;
 
 uint8_t RoundedShare(uint64_t sum, uint64_t count) { return static_cast<uint8_t>((sum + count / 2) / count); }
 
@@ -283,12 +285,8 @@ void FlushReducedRow(Reduction* r)
     Color32* row = r->out + static_cast<size_t>(r->plan.outHeight - 1 - r->pendingRow) * static_cast<size_t>(r->plan.outWidth);
     for (int c = 0; c < r->plan.outWidth; ++c) {
         uint64_t* s = r->sums + static_cast<size_t>(c) * kSumsPerColumn;
-        uint64_t count = s[7];
+        uint64_t count = static_cast<uint64_t>(r->columnStart[c + 1] - r->columnStart[c]) * static_cast<uint64_t>(r->pendingRows);
         Color32& o = row[c];
-        if (count == 0) {
-            o = Color32 {};
-            continue;
-        }
         if (s[3] > 0) {
             o.r = RoundedShare(s[0], s[3]);
             o.g = RoundedShare(s[1], s[3]);
@@ -302,6 +300,7 @@ void FlushReducedRow(Reduction* r)
         std::fill(s, s + kSumsPerColumn, uint64_t { 0 });
     }
     r->pendingRow = -1;
+    r->pendingRows = 0;
 }
 
 // Adds one row of the image (RGBA8, counted from the top) to the sums.
@@ -315,18 +314,32 @@ void AddImageRow(Reduction* r, const uint8_t* pixels, int imageRow)
         FlushReducedRow(r);
         r->pendingRow = outRow;
     }
+    ++r->pendingRows;
     const uint8_t* p = pixels + static_cast<size_t>(r->plan.left) * 4;
-    for (int x = 0; x < r->plan.width; ++x, p += 4) {
-        uint64_t* s = r->sums + static_cast<size_t>(r->columnOf[x]) * kSumsPerColumn;
-        uint64_t alpha = p[3];
-        s[0] += p[0] * alpha;
-        s[1] += p[1] * alpha;
-        s[2] += p[2] * alpha;
+    for (int c = 0; c < r->plan.outWidth; ++c) {
+        // One row of a block: at most kMaxPngDimension pixels of at most
+        // 255 * 255 each, which 32 bits hold.
+        uint32_t red = 0, green = 0, blue = 0, alpha = 0, clearRed = 0, clearGreen = 0, clearBlue = 0;
+        for (int x = r->columnStart[c]; x < r->columnStart[c + 1]; ++x, p += 4) {
+            uint32_t a = p[3];
+            red += p[0] * a;
+            green += p[1] * a;
+            blue += p[2] * a;
+            alpha += a;
+            if (a == 0) {
+                clearRed += p[0];
+                clearGreen += p[1];
+                clearBlue += p[2];
+            }
+        }
+        uint64_t* s = r->sums + static_cast<size_t>(c) * kSumsPerColumn;
+        s[0] += red;
+        s[1] += green;
+        s[2] += blue;
         s[3] += alpha;
-        s[4] += p[0];
-        s[5] += p[1];
-        s[6] += p[2];
-        s[7] += 1;
+        s[4] += clearRed;
+        s[5] += clearGreen;
+        s[6] += clearBlue;
     }
 }
 
@@ -413,19 +426,21 @@ public:
         int height = static_cast<int>(m_layout.height);
         ReductionPlan plan = PlanReduction(width, height, scaled);
         std::unique_ptr<Texture> result;
-        std::vector<int> columnOf;
+        std::vector<int> columnStart;
         std::vector<uint64_t> sums;
         std::vector<uint8_t> row;
         try {
             result = std::make_unique<Texture>(plan.outWidth, plan.outHeight, TextureFormat::RGBA32);
-            columnOf.resize(static_cast<size_t>(plan.width));
+            columnStart.resize(static_cast<size_t>(plan.outWidth) + 1);
             sums.assign(static_cast<size_t>(plan.outWidth) * kSumsPerColumn, 0);
         } catch (const std::bad_alloc&) {
             return Refuse(m_source, "out of memory for " + Describe(m_layout.width, m_layout.height) + " pixels");
         }
-        for (int x = 0; x < plan.width; ++x)
-            columnOf[static_cast<size_t>(x)] = static_cast<int>(int64_t { x } * plan.outWidth / plan.width);
-        Reduction reduction { plan, columnOf.data(), sums.data(), result->Pixels().data(), -1 };
+        // Region column x goes to result column x * outWidth / width, rounded
+        // down, so each result column starts at the first x that reaches it.
+        for (int c = 0; c <= plan.outWidth; ++c)
+            columnStart[static_cast<size_t>(c)] = static_cast<int>((int64_t { c } * plan.width + plan.outWidth - 1) / plan.outWidth);
+        Reduction reduction { plan, columnStart.data(), sums.data(), result->Pixels().data(), -1, 0 };
 
         if (png_get_interlace_type(m_read.Png(), m_read.Info()) != PNG_INTERLACE_NONE) {
             // Every pass fills in rows of the whole image, so it is read whole.
