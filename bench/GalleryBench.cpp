@@ -169,13 +169,13 @@ void BM_HugeLayerRefused(benchmark::State& state)
     StoredLayer layer = StoredColouring();
     layer.text = Base64Encode(png);
     Debug::SetEchoToStderr(false);
+    Debug::ClearLines();
+    if (DecodeStoredLayer(layer) || Debug::Lines().size() != 1 || Debug::Lines()[0].find("more than twice") == std::string::npos)
+        state.SkipWithError("the huge layer was not refused for its size");
     for (auto _ : state) {
-        std::unique_ptr<Texture> texture = DecodeStoredLayer(layer);
-        if (texture) {
-            state.SkipWithError("the huge layer was decoded");
-            break;
-        }
         Debug::ClearLines();
+        std::unique_ptr<Texture> texture = DecodeStoredLayer(layer);
+        benchmark::DoNotOptimize(texture);
     }
     Debug::SetEchoToStderr(true);
 }
