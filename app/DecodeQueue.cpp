@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <exception>
 
-bool DecodeTicket::IsDone() const
+bool PendingDecode::IsDone() const
 {
     std::lock_guard lock(m_mutex);
     return m_state == State::Done;
 }
 
-std::unique_ptr<Texture> DecodeTicket::Take()
+std::unique_ptr<Texture> PendingDecode::Take()
 {
     std::lock_guard lock(m_mutex);
     return std::move(m_result);
 }
 
-void DecodeTicket::Cancel()
+void PendingDecode::Cancel()
 {
     Job dropped;
     std::unique_ptr<Texture> result;
@@ -31,7 +31,7 @@ void DecodeTicket::Cancel()
     m_settled.notify_all();
 }
 
-DecodeTicket::Job DecodeTicket::Claim()
+PendingDecode::Job PendingDecode::Claim()
 {
     std::lock_guard lock(m_mutex);
     if (m_state != State::Waiting)
@@ -40,7 +40,7 @@ DecodeTicket::Job DecodeTicket::Claim()
     return std::move(m_job);
 }
 
-void DecodeTicket::Finish(std::unique_ptr<Texture> result)
+void PendingDecode::Finish(std::unique_ptr<Texture> result)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -52,7 +52,7 @@ void DecodeTicket::Finish(std::unique_ptr<Texture> result)
     m_settled.notify_all();
 }
 
-void DecodeTicket::WaitUntilSettled()
+void PendingDecode::WaitUntilSettled()
 {
     std::unique_lock lock(m_mutex);
     m_settled.wait(lock, [this] { return m_state != State::Running; });
@@ -72,34 +72,34 @@ DecodeQueue::~DecodeQueue()
         thread.join();
 }
 
-std::shared_ptr<DecodeTicket> DecodeQueue::Submit(DecodeTicket::Job job, Turn turn)
+std::shared_ptr<PendingDecode> DecodeQueue::Submit(PendingDecode::Job job, Turn turn)
 {
-    auto ticket = std::make_shared<DecodeTicket>(std::move(job));
+    auto pending = std::make_shared<PendingDecode>(std::move(job));
     {
         std::lock_guard lock(m_mutex);
         if (turn == Turn::First)
-            m_waiting.push_front(ticket);
+            m_waiting.push_front(pending);
         else
-            m_waiting.push_back(ticket);
+            m_waiting.push_back(pending);
         if (m_threads.empty()) {
             for (int i = 0; i < m_threadCount; ++i)
                 m_threads.emplace_back([this] { Work(); });
         }
     }
     m_wake.notify_one();
-    return ticket;
+    return pending;
 }
 
-std::unique_ptr<Texture> DecodeQueue::Wait(DecodeTicket& ticket)
+std::unique_ptr<Texture> DecodeQueue::Wait(PendingDecode& pending)
 {
-    if (DecodeTicket::Job job = ticket.Claim())
-        Run(ticket, std::move(job));
+    if (PendingDecode::Job job = pending.Claim())
+        Run(pending, std::move(job));
     else
-        ticket.WaitUntilSettled();
-    return ticket.Take();
+        pending.WaitUntilSettled();
+    return pending.Take();
 }
 
-void DecodeQueue::Run(DecodeTicket& ticket, DecodeTicket::Job job)
+void DecodeQueue::Run(PendingDecode& pending, PendingDecode::Job job)
 {
     std::unique_ptr<Texture> result;
     // A job that throws (out of memory, most likely) gives no picture; the
@@ -109,23 +109,23 @@ void DecodeQueue::Run(DecodeTicket& ticket, DecodeTicket::Job job)
     } catch (const std::exception& error) {
         Debug::Log(std::string("A picture could not be decoded: ") + error.what());
     }
-    ticket.Finish(std::move(result));
+    pending.Finish(std::move(result));
 }
 
 void DecodeQueue::Work()
 {
     while (true) {
-        std::shared_ptr<DecodeTicket> ticket;
+        std::shared_ptr<PendingDecode> pending;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
             if (m_stopping)
                 return;
-            ticket = std::move(m_waiting.front());
+            pending = std::move(m_waiting.front());
             m_waiting.pop_front();
         }
         // The frame loop may have claimed it meanwhile, or cancelled it.
-        if (DecodeTicket::Job job = ticket->Claim())
-            Run(*ticket, std::move(job));
+        if (PendingDecode::Job job = pending->Claim())
+            Run(*pending, std::move(job));
     }
 }

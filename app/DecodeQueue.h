@@ -13,13 +13,13 @@ class Texture;
 // One picture to decode off the frame loop, and its result once decoded.
 // Shared by the queue and whoever waits for the picture; it may outlive the
 // queue, and then simply never finishes.
-class DecodeTicket {
+class PendingDecode {
 public:
     using Job = std::function<std::unique_ptr<Texture>()>;
 
-    explicit DecodeTicket(Job job) : m_job(std::move(job)) {}
-    DecodeTicket(const DecodeTicket&) = delete;
-    DecodeTicket& operator=(const DecodeTicket&) = delete;
+    explicit PendingDecode(Job job) : m_job(std::move(job)) {}
+    PendingDecode(const PendingDecode&) = delete;
+    PendingDecode& operator=(const PendingDecode&) = delete;
 
     // True once the job has run (its result may be none) and until Take.
     bool IsDone() const;
@@ -50,7 +50,7 @@ private:
 // Decodes pictures on threads of its own, across frames, so that the frame
 // loop never waits for one it does not show yet. Jobs run in the order they
 // came, those asked for first before the rest; each result waits in its
-// ticket until the frame loop takes it. A job must touch nothing but what it
+// decode until the frame loop takes it. A job must touch nothing but what it
 // was given: never the scene or the preference store, which belong to the
 // frame loop's thread. The threads start with the first job.
 class DecodeQueue {
@@ -63,19 +63,19 @@ public:
     DecodeQueue(const DecodeQueue&) = delete;
     DecodeQueue& operator=(const DecodeQueue&) = delete;
 
-    std::shared_ptr<DecodeTicket> Submit(DecodeTicket::Job job, Turn turn = Turn::InOrder);
-    // The ticket's result, now: a job not yet started runs on the calling
-    // thread, and one running is waited for. None for a cancelled ticket.
-    static std::unique_ptr<Texture> Wait(DecodeTicket& ticket);
+    std::shared_ptr<PendingDecode> Submit(PendingDecode::Job job, Turn turn = Turn::InOrder);
+    // The decode's result, now: a job not yet started runs on the calling
+    // thread, and one running is waited for. None for a cancelled one.
+    static std::unique_ptr<Texture> Wait(PendingDecode& pending);
 
 private:
     void Work();
-    static void Run(DecodeTicket& ticket, DecodeTicket::Job job);
+    static void Run(PendingDecode& pending, PendingDecode::Job job);
 
     const int m_threadCount;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::shared_ptr<DecodeTicket>> m_waiting;
+    std::deque<std::shared_ptr<PendingDecode>> m_waiting;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -78,7 +78,7 @@ PictureLoader::ThumbnailWork PictureLoader::ThumbnailFor(int id, int maxWidth, i
     const float aspect = lineArt && lineArt->rect.height > 0 ? lineArt->rect.width / lineArt->rect.height : 0;
     std::string file = picture ? picture->path : std::string();
     std::string name = "Thumbnail " + std::to_string(id);
-    DecodeTicket::Job job = [stored = std::move(stored), file = std::move(file), name = std::move(name), aspect, maxWidth,
+    PendingDecode::Job job = [stored = std::move(stored), file = std::move(file), name = std::move(name), aspect, maxWidth,
                                 maxHeight]() -> std::unique_ptr<Texture> {
         std::unique_ptr<Texture> thumbnail;
         if (!stored.text.empty())

@@ -35,7 +35,7 @@ public:
     // not a file of the catalogue's), `fallback` is the thumbnail itself.
     // When the decode fails, `fallback` shows (none: the tile's bare card).
     struct Thumbnail {
-        std::shared_ptr<DecodeTicket> pending;
+        std::shared_ptr<PendingDecode> pending;
         std::shared_ptr<Sprite> fallback;
     };
     Thumbnail RequestThumbnail(int id, int maxWidth, int maxHeight);
@@ -62,7 +62,7 @@ private:
         std::string path;
         std::shared_ptr<Sprite> sprite;
         std::shared_ptr<Texture> standIn;
-        std::shared_ptr<DecodeTicket> fullSize;
+        std::shared_ptr<PendingDecode> fullSize;
         bool isFull = false;
         // Its file could not be decoded; it is not tried again.
         bool isUnreadable = false;
@@ -75,7 +75,7 @@ private:
     // What makes entry `id`'s thumbnail: the decode, and what shows when
     // there is nothing to decode or it fails.
     struct ThumbnailWork {
-        DecodeTicket::Job job;
+        PendingDecode::Job job;
         std::shared_ptr<Sprite> fallback;
     };
     ThumbnailWork ThumbnailFor(int id, int maxWidth, int maxHeight);

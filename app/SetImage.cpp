@@ -32,7 +32,7 @@ void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLock
         LockedIcon->gameObject().SetActive(true);
 }
 
-void SetImage::ShowWhenDecoded(std::shared_ptr<DecodeTicket> pending, std::shared_ptr<Sprite> fallback)
+void SetImage::ShowWhenDecoded(std::shared_ptr<PendingDecode> pending, std::shared_ptr<Sprite> fallback)
 {
     DropPending();
     if (!pending) {
@@ -42,7 +42,7 @@ void SetImage::ShowWhenDecoded(std::shared_ptr<DecodeTicket> pending, std::share
         }
         return;
     }
-    m_pending.ticket = std::move(pending);
+    m_pending.decode = std::move(pending);
     m_pending.fallback = std::move(fallback);
     if (image)
         image->SetEnabled(false);
@@ -51,11 +51,11 @@ void SetImage::ShowWhenDecoded(std::shared_ptr<DecodeTicket> pending, std::share
 
 void SetImage::TakeDecoded()
 {
-    if (!m_pending.ticket || !m_pending.ticket->IsDone())
+    if (!m_pending.decode || !m_pending.decode->IsDone())
         return;
-    std::shared_ptr<Texture> thumbnail = m_pending.ticket->Take();
+    std::shared_ptr<Texture> thumbnail = m_pending.decode->Take();
     std::shared_ptr<Sprite> sprite = thumbnail ? Sprite::Whole(std::move(thumbnail)) : m_pending.fallback;
-    m_pending.ticket.reset();
+    m_pending.decode.reset();
     m_pending.fallback.reset();
     if (image) {
         image->sprite = std::move(sprite);
@@ -65,9 +65,9 @@ void SetImage::TakeDecoded()
 
 void SetImage::DropPending()
 {
-    if (m_pending.ticket)
-        m_pending.ticket->Cancel();
-    m_pending.ticket.reset();
+    if (m_pending.decode)
+        m_pending.decode->Cancel();
+    m_pending.decode.reset();
     m_pending.fallback.reset();
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class DecodeTicket;
+class PendingDecode;
 class Image;
 
 // One gallery tile: shows a picture (its stored colouring, else its line
@@ -33,8 +33,8 @@ public:
     // Shows the thumbnail `pending` decodes once it is done; until then the
     // picture is hidden and the tile shows its bare card. Should the decode
     // fail, `fallback` shows (if there is one).
-    void ShowWhenDecoded(std::shared_ptr<DecodeTicket> pending, std::shared_ptr<Sprite> fallback);
-    bool IsDecoding() const { return m_pending.ticket != nullptr; }
+    void ShowWhenDecoded(std::shared_ptr<PendingDecode> pending, std::shared_ptr<Sprite> fallback);
+    bool IsDecoding() const { return m_pending.decode != nullptr; }
     void Unlock();
     void OnPointerClick(const PointerEventData& data) override;
 
@@ -57,7 +57,7 @@ private:
         Pending() = default;
         Pending(const Pending&) {}
         Pending& operator=(const Pending&) = delete;
-        std::shared_ptr<DecodeTicket> ticket;
+        std::shared_ptr<PendingDecode> decode;
         std::shared_ptr<Sprite> fallback;
     };
     Pending m_pending;

@@ -15,7 +15,7 @@
 namespace {
 
 // A job that makes a 1 x 1 texture named `name`, noting the order it ran in.
-DecodeTicket::Job Named(std::string name, std::vector<std::string>* ran = nullptr, std::mutex* guard = nullptr)
+PendingDecode::Job Named(std::string name, std::vector<std::string>* ran = nullptr, std::mutex* guard = nullptr)
 {
     return [name, ran, guard] {
         if (ran) {
@@ -34,7 +34,7 @@ struct Gate {
     std::shared_future<void> opened = open.get_future().share();
     std::promise<void> entered;
 
-    DecodeTicket::Job Job()
+    PendingDecode::Job Job()
     {
         return [this] {
             entered.set_value();
@@ -44,9 +44,9 @@ struct Gate {
     }
 };
 
-void WaitDone(const DecodeTicket& ticket)
+void WaitDone(const PendingDecode& pending)
 {
-    for (int i = 0; i < 5000 && !ticket.IsDone(); ++i)
+    for (int i = 0; i < 5000 && !pending.IsDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -165,11 +165,11 @@ TEST(DecodeQueueTest, AJobThatThrowsGivesNoPictureAndTheThreadGoesOn)
     Debug::SetEchoToStderr(true);
 }
 
-// Leaving the scene never waits for pictures nobody will see, and tickets
-// outlive their queue.
+// Leaving the scene never waits for pictures nobody will see, and what is
+// still pending outlives its queue.
 TEST(DecodeQueueTest, DestroyingTheQueueDropsWhatHasNotStarted)
 {
-    std::shared_ptr<DecodeTicket> left;
+    std::shared_ptr<PendingDecode> left;
     std::atomic<bool> ranLeft {false};
     Gate gate;
     std::thread opener;

@@ -316,17 +316,17 @@ TEST(GalleryTest, ATileShowsItsCardUntilItsThumbnailIsDecoded)
             return texture;
         };
     };
-    std::shared_ptr<DecodeTicket> firstTicket = queue.Submit(decoded({0, 255, 0, 255}));
-    std::shared_ptr<DecodeTicket> secondTicket = queue.Submit(decoded({255, 0, 0, 255}));
-    first->ShowWhenDecoded(firstTicket, nullptr);
-    second->ShowWhenDecoded(secondTicket, nullptr);
+    std::shared_ptr<PendingDecode> firstDecode = queue.Submit(decoded({0, 255, 0, 255}));
+    std::shared_ptr<PendingDecode> secondDecode = queue.Submit(decoded({255, 0, 0, 255}));
+    first->ShowWhenDecoded(firstDecode, nullptr);
+    second->ShowWhenDecoded(secondDecode, nullptr);
     game.RunFrames(3);
     EXPECT_FALSE(first->image->enabled()) << "no picture yet: the card alone";
     EXPECT_TRUE(first->IsDecoding());
     auto newest = Sprite::Whole(std::make_shared<Texture>(2, 2));
     second->LoadImage(newest, false, false, "");
     open.set_value();
-    for (int i = 0; i < 5000 && !firstTicket->IsDone(); ++i)
+    for (int i = 0; i < 5000 && !firstDecode->IsDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     game.RunFrames(1);
     EXPECT_TRUE(first->image->enabled());
