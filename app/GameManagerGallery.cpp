@@ -1,13 +1,11 @@
 #include "app/GameManager.h"
 
 #include "app/ImageManager.h"
+#include "app/PictureLoader.h"
 #include "app/SetImage.h"
-#include "canvas/StoredPictures.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/graphics/Texture.h"
-#include "platform/services/Services.h"
-#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PagedScroll.h"
@@ -15,18 +13,28 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Tweens.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr int kTilesPerPage = 8;
 
-// The tile picture of entry `id`: its stored colouring where there is one,
-// cropped to where the line art sits in it, else the line art.
-std::shared_ptr<Sprite> StoredThumbnailOr(int id, const std::shared_ptr<Sprite>& lineArt)
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The window pixels a tile's picture covers, whatever animation scales the
+// gallery just now: its thumbnail is decoded at that size, so it is drawn
+// one texel to a pixel.
+PixelSize PictureSizeOf(const SetImage& tile)
 {
-    std::string key = "image_" + std::to_string(id);
-    if (!Prefs().HasKey(key))
-        return lineArt;
-    std::shared_ptr<Texture> stored = ReadTextureFromStore(key);
-    return stored ? SetImage::ColouredThumbnail(std::move(stored), lineArt.get()) : lineArt;
+    if (!tile.image)
+        return {};
+    Rect r = tile.image->rectTransform().rect();
+    const Canvas* canvas = tile.image->gameObject().GetComponentInParent<Canvas>();
+    const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+    return {std::max(1, static_cast<int>(std::ceil(r.width * scale))), std::max(1, static_cast<int>(std::ceil(r.height * scale)))};
 }
 
 SetImage* TileOfSelection(Image* selected)
@@ -55,11 +63,13 @@ void GameManager::LoadImage()
     if (content.childCount() > 0) {
         if (catalogue && SelectedImageID >= 0 && SelectedImageID < count) {
             const auto& entry = catalogue->coloringImage[static_cast<size_t>(SelectedImageID)];
-            // The canvas stored this picture just now; should that have
-            // failed, the line art is shown rather than an empty tile.
-            std::shared_ptr<Texture> stored = ReadTextureFromStore("image_" + std::to_string(SelectedImageID));
-            auto sprite = stored ? SetImage::ColouredThumbnail(std::move(stored), entry.OriginImage.get()) : entry.OriginImage;
             if (SetImage* tile = TileOfSelection(SelectedImage)) {
+                // The canvas stored this picture just now, and the tile shows
+                // it at once; should the store have failed, the line art
+                // shows rather than an empty tile.
+                PictureLoader* loader = PictureLoader::OfCatalogue();
+                const PixelSize size = PictureSizeOf(*tile);
+                auto sprite = loader ? loader->ThumbnailNow(SelectedImageID, size.width, size.height) : entry.OriginImage;
                 tile->LoadImage(sprite, entry.Ads, entry.Locked, entry.URL);
                 Tweens::ShakeScale(tile->transform(), 0.3f, 0.4f).SetDelay(0.7f);
             }
@@ -80,20 +90,32 @@ void GameManager::BuildGallery(RectTransform& content, int count)
         Debug::Log("The gallery's page or tile template is missing; the gallery stays empty");
         return;
     }
+    PictureLoader* loader = PictureLoader::OfCatalogue();
     const int pages = (count + kTilesPerPage - 1) / kTilesPerPage;
     int k = 0;
     for (int page = 0; page < pages; ++page) {
         GameObject& pageObject = Instantiate(*ParentImageTemplate, &content.gameObject());
+        std::vector<SetImage*> tiles;
         for (int onPage = 0; onPage < kTilesPerPage && k < count; ++onPage, ++k) {
             GameObject& tileObject = Instantiate(*ImageTemplate, &pageObject);
             tileObject.name = "Image " + std::to_string(k);
             const auto& entry = catalogue->coloringImage[static_cast<size_t>(k)];
             if (auto* tile = tileObject.GetComponent<SetImage>()) {
-                tile->LoadImage(StoredThumbnailOr(k, entry.OriginImage), entry.Ads, entry.Locked, entry.URL);
+                tile->LoadImage(nullptr, entry.Ads, entry.Locked, entry.URL);
                 tile->ID = k;
+                tiles.push_back(tile);
             }
         }
         if (auto* grid = pageObject.GetComponent<GridLayoutGroup>())
             grid->LayoutNow();
+        // Start-up decodes no picture: each tile shows its card until its
+        // thumbnail, decoded in the background at the tile's size, is ready.
+        // Page by page, so the first page is the first ready.
+        for (SetImage* tile : tiles) {
+            const PixelSize size = PictureSizeOf(*tile);
+            PictureLoader::Thumbnail thumbnail = loader ? loader->RequestThumbnail(tile->ID, size.width, size.height)
+                                                        : PictureLoader::Thumbnail {nullptr, catalogue->coloringImage[static_cast<size_t>(tile->ID)].OriginImage};
+            tile->ShowWhenDecoded(std::move(thumbnail.pending), std::move(thumbnail.fallback));
+        }
     }
 }

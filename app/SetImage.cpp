@@ -1,7 +1,9 @@
 #include "app/SetImage.h"
 
 #include "ads/AdManager.h"
+#include "app/DecodeQueue.h"
 #include "app/GameManager.h"
+#include "app/PictureLoader.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
@@ -10,8 +12,11 @@
 
 void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLocked, const std::string& URlGame)
 {
-    if (image)
+    DropPending();
+    if (image) {
         image->sprite = std::move(_sprite);
+        image->SetEnabled(true);
+    }
     if (AdIcon)
         AdIcon->gameObject().SetActive(false);
     if (LockedIcon)
@@ -27,19 +32,50 @@ void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLock
         LockedIcon->gameObject().SetActive(true);
 }
 
-Rect SetImage::PictureOnCanvas(Vector2 canvasSize, const Sprite* lineArt)
+void SetImage::ShowWhenDecoded(std::shared_ptr<PendingDecode> pending, std::shared_ptr<Sprite> fallback)
 {
-    Rect canvas {0, 0, canvasSize.x, canvasSize.y};
-    if (!lineArt || lineArt->rect.width <= 0 || lineArt->rect.height <= 0)
-        return canvas;
-    return Image::FitInside(canvas, lineArt->rect.width / lineArt->rect.height);
+    DropPending();
+    if (!pending) {
+        if (image) {
+            image->sprite = std::move(fallback);
+            image->SetEnabled(true);
+        }
+        return;
+    }
+    m_pending.decode = std::move(pending);
+    m_pending.fallback = std::move(fallback);
+    if (image)
+        image->SetEnabled(false);
+    TakeDecoded();
 }
 
-std::shared_ptr<Sprite> SetImage::ColouredThumbnail(std::shared_ptr<Texture> stored, const Sprite* lineArt)
+void SetImage::TakeDecoded()
 {
-    Vector2 size {static_cast<float>(stored->Width()), static_cast<float>(stored->Height())};
-    return Sprite::Create(std::move(stored), PictureOnCanvas(size, lineArt), {0.5f, 0.5f});
+    if (!m_pending.decode || !m_pending.decode->IsDone())
+        return;
+    std::shared_ptr<Texture> thumbnail = m_pending.decode->Take();
+    std::shared_ptr<Sprite> sprite = thumbnail ? Sprite::Whole(std::move(thumbnail)) : m_pending.fallback;
+    m_pending.decode.reset();
+    m_pending.fallback.reset();
+    if (image) {
+        image->sprite = std::move(sprite);
+        image->SetEnabled(true);
+    }
 }
+
+void SetImage::DropPending()
+{
+    if (m_pending.decode)
+        m_pending.decode->Cancel();
+    m_pending.decode.reset();
+    m_pending.fallback.reset();
+}
+
+void SetImage::OnEnable() { TakeDecoded(); }
+
+void SetImage::Update() { TakeDecoded(); }
+
+void SetImage::OnDestroy() { DropPending(); }
 
 void SetImage::Unlock()
 {
@@ -72,6 +108,10 @@ void SetImage::OnPointerClick(const PointerEventData&)
         return;
     }
     if (!Ad) {
+        // The canvas needs the line art at full size; it is read while the
+        // screen fades.
+        if (PictureLoader* loader = PictureLoader::OfCatalogue())
+            loader->PrefetchLineArt(ID);
         if (AdManager::instance)
             AdManager::instance->ShowInterstitial();
         gm->SelectedImage = image;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class PendingDecode;
 class Image;
 
 // One gallery tile: shows a picture (its stored colouring, else its line
@@ -26,20 +27,38 @@ public:
     Image* AdIcon = nullptr;
     std::string URL;
 
+    // Shows `_sprite` at once; a thumbnail still decoding for this tile is
+    // dropped, so what shows is always the newest.
     void LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLocked, const std::string& URlGame);
-    // Where a picture's line art sits on a colouring canvas of `canvasSize`
-    // pixels: the colouring screen's outline display fits it in keeping its
-    // aspect, centred (an Image with preserveAspect, Image::FitInside). A
-    // stored colouring is that whole canvas, so this is the part of it a
-    // tile shows, at the size and place of the line art on its own tile.
-    // Without line art, the whole canvas.
-    static Rect PictureOnCanvas(Vector2 canvasSize, const Sprite* lineArt);
-    // The tile picture of a stored colouring (the whole canvas it was
-    // coloured on) of the picture whose line art is `lineArt`.
-    static std::shared_ptr<Sprite> ColouredThumbnail(std::shared_ptr<Texture> stored, const Sprite* lineArt);
+    // Shows the thumbnail `pending` decodes once it is done; until then the
+    // picture is hidden and the tile shows its bare card. Should the decode
+    // fail, `fallback` shows (if there is one).
+    void ShowWhenDecoded(std::shared_ptr<PendingDecode> pending, std::shared_ptr<Sprite> fallback);
+    bool IsDecoding() const { return m_pending.decode != nullptr; }
     void Unlock();
     void OnPointerClick(const PointerEventData& data) override;
 
     void RemapReferences(const CloneMap& map) override;
     void Describe(DumpFields& out) const override;
+
+protected:
+    // A finished thumbnail shows the frame the tile is shown, or the next.
+    void OnEnable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    // Shows the pending thumbnail if it is done.
+    void TakeDecoded();
+    void DropPending();
+
+    // A copied tile decodes nothing of its template's.
+    struct Pending {
+        Pending() = default;
+        Pending(const Pending&) {}
+        Pending& operator=(const Pending&) = delete;
+        std::shared_ptr<PendingDecode> decode;
+        std::shared_ptr<Sprite> fallback;
+    };
+    Pending m_pending;
 };

@@ -1,6 +1,8 @@
 #include "app/ImageManager.h"
+#include "app/PictureLoader.h"
 #include "content/scene/Assets.h"
 #include "content/scene/SceneBuilder.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/ContentPaths.h"
 
@@ -22,6 +24,9 @@ const char* kPromotionUrl = "https://colourmeadow.org/games";
 void BuildCatalogue(SceneParts& parts)
 {
     namespace fs = std::filesystem;
+    // Start-up reads only the files' headers; the pictures are decoded when
+    // something shows them.
+    PictureLoader& loader = parts.catalogue->gameObject().AddComponent<PictureLoader>();
     std::vector<std::string> files;
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(ContentPaths::Resolve("pictures"), ec)) {
@@ -38,7 +43,7 @@ void BuildCatalogue(SceneParts& parts)
     auto& entries = parts.catalogue->coloringImage;
     for (auto& file : files) {
         ImageManager::ColoringImage picture;
-        picture.OriginImage = Assets::SpriteAt("pictures/" + file);
+        picture.OriginImage = loader.AddPicture("pictures/" + file);
         entries.push_back(picture);
     }
     for (size_t i : kLockedPicturesAtFirstLaunch) {
@@ -46,7 +51,7 @@ void BuildCatalogue(SceneParts& parts)
             entries[i].Locked = true;
     }
     ImageManager::ColoringImage promotion;
-    promotion.OriginImage = Assets::SpriteAt("art/promo.png");
+    promotion.OriginImage = loader.AddPicture("art/promo.png");
     promotion.Ads = true;
     promotion.URL = kPromotionUrl;
     entries.insert(entries.begin() + static_cast<long>(std::min(kPromotionIndex, entries.size())), promotion);

@@ -213,55 +213,318 @@ std::unique_ptr<Texture> Refuse(std::string_view source, std::string_view reason
     return nullptr;
 }
 
+// ---- Reading smaller ----
+
+// The region of a scaled decode, clipped to the image, with rows counted from
+// the top as the file stores them, and the size it shrinks to.
+struct ReductionPlan {
+    int left;
+    int top;
+    int width;
+    int height;
+    int outWidth;
+    int outHeight;
+};
+
+ReductionPlan PlanReduction(int imageWidth, int imageHeight, const PngScaledDecode& scaled)
+{
+    auto clip = [](int64_t v, int limit) { return static_cast<int>(std::clamp<int64_t>(v, 0, limit)); };
+    int x0 = clip(scaled.regionX, imageWidth);
+    int x1 = clip(int64_t { scaled.regionX } + scaled.regionWidth, imageWidth);
+    int y0 = clip(scaled.regionY, imageHeight);
+    int y1 = clip(int64_t { scaled.regionY } + scaled.regionHeight, imageHeight);
+    if (x1 <= x0 || y1 <= y0) {
+        x0 = 0;
+        y0 = 0;
+        x1 = imageWidth;
+        y1 = imageHeight;
+    }
+    ReductionPlan plan { x0, imageHeight - y1, x1 - x0, y1 - y0, 0, 0 };
+    double scale = 1;
+    if (scaled.maxWidth > 0)
+        scale = std::min(scale, static_cast<double>(scaled.maxWidth) / plan.width);
+    if (scaled.maxHeight > 0)
+        scale = std::min(scale, static_cast<double>(scaled.maxHeight) / plan.height);
+    auto shrink = [scale](int side, int bound) {
+        int out = static_cast<int>(std::lround(side * scale));
+        if (bound > 0)
+            out = std::min(out, bound);
+        return std::clamp(out, 1, side);
+    };
+    plan.outWidth = shrink(plan.width, scaled.maxWidth);
+    plan.outHeight = shrink(plan.height, scaled.maxHeight);
+    return plan;
+}
+
+// Sums of the region pixels that fall on one result row, a row at a time.
+// Plain data: it is filled inside the setjmp function below.
+struct Reduction {
+    ReductionPlan plan;
+    // outWidth + 1 region columns: result column c sums the region's columns
+    // from columnStart[c] up to columnStart[c + 1].
+    const int* columnStart;
+    // Seven sums per result column: red, green and blue weighted by alpha,
+    // alpha, and the plain red, green and blue of the pixels with no alpha
+    // (all a block with no alpha at all has to show).
+    uint64_t* sums;
+    // The result's pixels, row 0 at the bottom.
+    Color32* out;
+    // The result row being summed, or -1, and how many image rows it has.
+    int pendingRow;
+    int pendingRows;
+};
+
+constexpr int kSumsPerColumn = 7;
+
+uint8_t RoundedShare(uint64_t sum, uint64_t count) { return static_cast<uint8_t>((sum + count / 2) / count); }
+
+void FlushReducedRow(Reduction* r)
+{
+    if (r->pendingRow < 0)
+        return;
+    Color32* row = r->out + static_cast<size_t>(r->plan.outHeight - 1 - r->pendingRow) * static_cast<size_t>(r->plan.outWidth);
+    for (int c = 0; c < r->plan.outWidth; ++c) {
+        uint64_t* s = r->sums + static_cast<size_t>(c) * kSumsPerColumn;
+        uint64_t count = static_cast<uint64_t>(r->columnStart[c + 1] - r->columnStart[c]) * static_cast<uint64_t>(r->pendingRows);
+        Color32& o = row[c];
+        if (s[3] > 0) {
+            o.r = RoundedShare(s[0], s[3]);
+            o.g = RoundedShare(s[1], s[3]);
+            o.b = RoundedShare(s[2], s[3]);
+        } else {
+            o.r = RoundedShare(s[4], count);
+            o.g = RoundedShare(s[5], count);
+            o.b = RoundedShare(s[6], count);
+        }
+        o.a = RoundedShare(s[3], count);
+        std::fill(s, s + kSumsPerColumn, uint64_t { 0 });
+    }
+    r->pendingRow = -1;
+    r->pendingRows = 0;
+}
+
+// Adds one row of the image (RGBA8, counted from the top) to the sums.
+void AddImageRow(Reduction* r, const uint8_t* pixels, int imageRow)
+{
+    int regionRow = imageRow - r->plan.top;
+    if (regionRow < 0 || regionRow >= r->plan.height)
+        return;
+    int outRow = static_cast<int>(int64_t { regionRow } * r->plan.outHeight / r->plan.height);
+    if (outRow != r->pendingRow) {
+        FlushReducedRow(r);
+        r->pendingRow = outRow;
+    }
+    ++r->pendingRows;
+    const uint8_t* p = pixels + static_cast<size_t>(r->plan.left) * 4;
+    for (int c = 0; c < r->plan.outWidth; ++c) {
+        // One row of a block: at most kMaxPngDimension pixels of at most
+        // 255 * 255 each, which 32 bits hold.
+        uint32_t red = 0, green = 0, blue = 0, alpha = 0, clearRed = 0, clearGreen = 0, clearBlue = 0;
+        for (int x = r->columnStart[c]; x < r->columnStart[c + 1]; ++x, p += 4) {
+            uint32_t a = p[3];
+            red += p[0] * a;
+            green += p[1] * a;
+            blue += p[2] * a;
+            alpha += a;
+            if (a == 0) {
+                clearRed += p[0];
+                clearGreen += p[1];
+                clearBlue += p[2];
+            }
+        }
+        uint64_t* s = r->sums + static_cast<size_t>(c) * kSumsPerColumn;
+        s[0] += red;
+        s[1] += green;
+        s[2] += blue;
+        s[3] += alpha;
+        s[4] += clearRed;
+        s[5] += clearGreen;
+        s[6] += clearBlue;
+    }
+}
+
+// Reads the rows of a non-interlaced image one by one into the sums, then
+// the chunks after them up to IEND. False after a libpng error.
+bool ReadRowsReduced(png_structp png, png_bytep row, png_uint_32 height, Reduction* reduction)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        AddImageRow(reduction, row, static_cast<int>(y));
+    }
+    FlushReducedRow(reduction);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// One decode: libpng set up with our limits over the bytes, read up to the
+// first image data, with the conversions to RGBA8 in place.
+class Decoder {
+public:
+    Decoder(std::span<const uint8_t> bytes, std::string_view source)
+        : m_source(source)
+        , m_read(&m_error)
+        , m_memory { bytes.data(), bytes.size(), 0, false }
+        , m_problem(CheckHeader(bytes))
+    {
+        if (!m_problem.empty())
+            return;
+        if (!m_read.Png() || !m_read.Info()) {
+            m_problem = "libpng could not set up a reader";
+            return;
+        }
+        png_structp png = m_read.Png();
+        png_set_read_fn(png, &m_memory, ReadFromMemory);
+        png_set_user_limits(png, kMaxPngDimension, kMaxPngDimension);
+        png_set_chunk_cache_max(png, kMaxCachedChunks);
+        png_set_chunk_malloc_max(png, kMaxChunkBytes);
+        // Ancillary chunks other than tRNS are skipped unparsed: only the
+        // pixels matter here, and whatever a hostile file hides in them never
+        // reaches libpng's chunk parsers.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        if (!ReadHeaderAndConvert(png, m_read.Info(), &m_layout)) {
+            m_problem = LibpngProblem();
+            return;
+        }
+        if (m_layout.channels != 4 || m_layout.bitDepth != 8 || m_layout.rowBytes != size_t { m_layout.width } * 4)
+            m_problem = "libpng did not convert the image to 8-bit RGBA";
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    std::unique_ptr<Texture> ReadWhole()
+    {
+        if (!m_problem.empty())
+            return Refuse(m_source, m_problem);
+        int width = static_cast<int>(m_layout.width);
+        int height = static_cast<int>(m_layout.height);
+        std::unique_ptr<Texture> texture;
+        std::vector<png_bytep> rows;
+        try {
+            texture = std::make_unique<Texture>(width, height, TextureFormat::RGBA32);
+            rows.resize(static_cast<size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return Refuse(m_source, "out of memory for " + Describe(m_layout.width, m_layout.height) + " pixels");
+        }
+        // PNG rows run top-down, texture rows bottom-up.
+        Color32* pixels = texture->Pixels().data();
+        for (int y = 0; y < height; ++y) {
+            size_t textureRow = static_cast<size_t>(height - 1 - y);
+            rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(pixels + textureRow * static_cast<size_t>(width));
+        }
+        if (!ReadRows(m_read.Png(), rows.data()))
+            return Refuse(m_source, LibpngProblem());
+        return texture;
+    }
+
+    std::unique_ptr<Texture> ReadReduced(const PngScaledDecode& scaled)
+    {
+        if (!m_problem.empty())
+            return Refuse(m_source, m_problem);
+        int width = static_cast<int>(m_layout.width);
+        int height = static_cast<int>(m_layout.height);
+        ReductionPlan plan = PlanReduction(width, height, scaled);
+        std::unique_ptr<Texture> result;
+        std::vector<int> columnStart;
+        std::vector<uint64_t> sums;
+        std::vector<uint8_t> row;
+        try {
+            result = std::make_unique<Texture>(plan.outWidth, plan.outHeight, TextureFormat::RGBA32);
+            columnStart.resize(static_cast<size_t>(plan.outWidth) + 1);
+            sums.assign(static_cast<size_t>(plan.outWidth) * kSumsPerColumn, 0);
+        } catch (const std::bad_alloc&) {
+            return Refuse(m_source, "out of memory for " + Describe(m_layout.width, m_layout.height) + " pixels");
+        }
+        // Region column x goes to result column x * outWidth / width, rounded
+        // down, so each result column starts at the first x that reaches it.
+        for (int c = 0; c <= plan.outWidth; ++c)
+            columnStart[static_cast<size_t>(c)] = static_cast<int>((int64_t { c } * plan.width + plan.outWidth - 1) / plan.outWidth);
+        Reduction reduction { plan, columnStart.data(), sums.data(), result->Pixels().data(), -1, 0 };
+
+        if (png_get_interlace_type(m_read.Png(), m_read.Info()) != PNG_INTERLACE_NONE) {
+            // Every pass fills in rows of the whole image, so it is read whole.
+            std::unique_ptr<Texture> whole = ReadWhole();
+            if (!whole)
+                return nullptr;
+            const Color32* pixels = whole->Pixels().data();
+            for (int y = 0; y < height; ++y) {
+                const Color32* textureRow = pixels + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
+                AddImageRow(&reduction, reinterpret_cast<const uint8_t*>(textureRow), y);
+            }
+            FlushReducedRow(&reduction);
+            return result;
+        }
+        try {
+            row.resize(m_layout.rowBytes);
+        } catch (const std::bad_alloc&) {
+            return Refuse(m_source, "out of memory for a row of " + std::to_string(m_layout.width) + " pixels");
+        }
+        if (!ReadRowsReduced(m_read.Png(), row.data(), m_layout.height, &reduction))
+            return Refuse(m_source, LibpngProblem());
+        return result;
+    }
+
+private:
+    std::string LibpngProblem() const
+    {
+        return m_memory.truncated ? std::string(m_error.text) : "libpng error: " + std::string(m_error.text);
+    }
+
+    std::string_view m_source;
+    PngErrorText m_error {};
+    ReadStruct m_read;
+    MemorySource m_memory;
+    std::string m_problem;
+    DecodedLayout m_layout {};
+};
+
 std::unique_ptr<Texture> DecodeFrom(std::span<const uint8_t> bytes, std::string_view source)
 {
-    std::string headerProblem = CheckHeader(bytes);
-    if (!headerProblem.empty())
-        return Refuse(source, headerProblem);
+    return Decoder(bytes, source).ReadWhole();
+}
 
-    PngErrorText error {};
-    ReadStruct read(&error);
-    if (!read.Png() || !read.Info())
-        return Refuse(source, "libpng could not set up a reader");
-    MemorySource memory { bytes.data(), bytes.size(), 0, false };
-    png_set_read_fn(read.Png(), &memory, ReadFromMemory);
-    png_set_user_limits(read.Png(), kMaxPngDimension, kMaxPngDimension);
-    png_set_chunk_cache_max(read.Png(), kMaxCachedChunks);
-    png_set_chunk_malloc_max(read.Png(), kMaxChunkBytes);
-    // Ancillary chunks other than tRNS are skipped unparsed: only the pixels
-    // matter here, and whatever a hostile file hides in them never reaches
-    // libpng's chunk parsers.
-    png_set_keep_unknown_chunks(read.Png(), PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+std::unique_ptr<Texture> DecodeScaledFrom(std::span<const uint8_t> bytes, std::string_view source, const PngScaledDecode& scaled)
+{
+    return Decoder(bytes, source).ReadReduced(scaled);
+}
 
-    auto failure = [&]() {
-        return Refuse(source, memory.truncated ? std::string(error.text) : "libpng error: " + std::string(error.text));
-    };
-
-    DecodedLayout layout {};
-    if (!ReadHeaderAndConvert(read.Png(), read.Info(), &layout))
-        return failure();
-    if (layout.channels != 4 || layout.bitDepth != 8 || layout.rowBytes != size_t { layout.width } * 4)
-        return Refuse(source, "libpng did not convert the image to 8-bit RGBA");
-
-    int width = static_cast<int>(layout.width);
-    int height = static_cast<int>(layout.height);
-    std::unique_ptr<Texture> texture;
-    std::vector<png_bytep> rows;
+// The whole of a file, with the checks every file read makes; std::nullopt
+// (logged) when it cannot be had.
+std::optional<std::vector<uint8_t>> ReadPngFileBytes(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        Debug::Log("PNG: cannot open " + path + ", no such file");
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        Debug::Log("PNG: cannot open " + path + ", it is not a regular file");
+        return std::nullopt;
+    }
+    uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        Debug::Log("PNG: cannot tell the size of " + path + ": " + error.message());
+        return std::nullopt;
+    }
+    if (size > kMaxPngFileBytes) {
+        Debug::Log("PNG: " + path + " is " + std::to_string(size) + " bytes, larger than any picture we can show");
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
     try {
-        texture = std::make_unique<Texture>(width, height, TextureFormat::RGBA32);
-        rows.resize(static_cast<size_t>(height));
+        bytes.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
-        return Refuse(source, "out of memory for " + Describe(layout.width, layout.height) + " pixels");
+        Debug::Log("PNG: out of memory reading " + path + " (" + std::to_string(size) + " bytes)");
+        return std::nullopt;
     }
-    // PNG rows run top-down, texture rows bottom-up.
-    Color32* pixels = texture->Pixels().data();
-    for (int y = 0; y < height; ++y) {
-        size_t textureRow = static_cast<size_t>(height - 1 - y);
-        rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(pixels + textureRow * static_cast<size_t>(width));
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        Debug::Log("PNG: cannot read " + path);
+        return std::nullopt;
     }
-    if (!ReadRows(read.Png(), rows.data()))
-        return failure();
-    return texture;
+    return bytes;
 }
 
 // ---- Writing ----
@@ -467,38 +730,42 @@ std::unique_ptr<Texture> DecodePng(std::span<const uint8_t> bytes)
 
 std::unique_ptr<Texture> LoadPngFile(const std::string& path)
 {
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) {
-        Debug::Log("PNG: cannot open " + path + ", no such file");
-        return nullptr;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        Debug::Log("PNG: cannot open " + path + ", it is not a regular file");
-        return nullptr;
-    }
-    uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        Debug::Log("PNG: cannot tell the size of " + path + ": " + error.message());
-        return nullptr;
-    }
-    if (size > kMaxPngFileBytes) {
-        Debug::Log("PNG: " + path + " is " + std::to_string(size) + " bytes, larger than any picture we can show");
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        Debug::Log("PNG: out of memory reading " + path + " (" + std::to_string(size) + " bytes)");
-        return nullptr;
-    }
+    std::optional<std::vector<uint8_t>> bytes = ReadPngFileBytes(path);
+    return bytes ? DecodeFrom(*bytes, path) : nullptr;
+}
+
+std::optional<PngSize> PeekPngSize(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kHeaderEnd || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0)
+        return std::nullopt;
+    const uint8_t* ihdr = bytes.data() + kSignatureSize;
+    if (ReadBigEndian32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+        return std::nullopt;
+    png_uint_32 width = ReadBigEndian32(ihdr + 8);
+    png_uint_32 height = ReadBigEndian32(ihdr + 12);
+    if (width == 0 || height == 0 || width > kMaxPngDimension || height > kMaxPngDimension)
+        return std::nullopt;
+    return PngSize { static_cast<int>(width), static_cast<int>(height) };
+}
+
+std::optional<PngSize> PeekPngFileSize(const std::string& path)
+{
+    uint8_t header[kHeaderEnd];
     std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        Debug::Log("PNG: cannot read " + path);
-        return nullptr;
-    }
-    return DecodeFrom(bytes, path);
+    if (!file.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(sizeof header)))
+        return std::nullopt;
+    return PeekPngSize(header);
+}
+
+std::unique_ptr<Texture> DecodePngScaled(std::span<const uint8_t> bytes, const PngScaledDecode& scaled)
+{
+    return DecodeScaledFrom(bytes, "data", scaled);
+}
+
+std::unique_ptr<Texture> LoadPngFileScaled(const std::string& path, const PngScaledDecode& scaled)
+{
+    std::optional<std::vector<uint8_t>> bytes = ReadPngFileBytes(path);
+    return bytes ? DecodeScaledFrom(*bytes, path, scaled) : nullptr;
 }
 
 bool SavePngFile(const std::string& path, const Texture& texture)

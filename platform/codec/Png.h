@@ -76,6 +76,47 @@ struct PngEncodeOptions {
 // gives nullptr.
 [[nodiscard]] std::unique_ptr<Texture> LoadPngFile(const std::string& path);
 
+// The size a PNG declares, in pixels.
+struct PngSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size in the header (the signature and the IHDR chunk, the first 33
+// bytes), read without decoding anything, so that a caller can refuse a
+// picture before paying for it. std::nullopt, with nothing logged, when the
+// bytes do not begin a PNG of 1 to kMaxPngDimension pixels a side; decoding
+// them says why.
+[[nodiscard]] std::optional<PngSize> PeekPngSize(std::span<const uint8_t> bytes);
+// PeekPngSize on the first bytes of a file; std::nullopt, with nothing
+// logged, when the file cannot be read.
+[[nodiscard]] std::optional<PngSize> PeekPngFileSize(const std::string& path);
+
+// A smaller decode: one rectangle of the image, averaged down while the rows
+// arrive, so that memory holds a row of the image and the small result, never
+// the whole picture (an interlaced image, whose passes need it all, is the
+// exception: it is decoded whole first).
+struct PngScaledDecode {
+    // The part kept, in image pixels with row 0 at the bottom as in a
+    // texture. Clipped to the image; a region with no area keeps it all.
+    int regionX = 0;
+    int regionY = 0;
+    int regionWidth = 0;
+    int regionHeight = 0;
+    // The kept part shrinks, keeping its aspect, to fit inside this many
+    // pixels; it is never enlarged. 0 sets no bound that way.
+    int maxWidth = 0;
+    int maxHeight = 0;
+};
+
+// Each result pixel is the average of the block of region pixels that falls
+// on it (the blocks split the region evenly, a pixel or so apart in size),
+// weighted by alpha so that transparent pixels lend no colour. At full size
+// the pixels are exactly DecodePng's. Failures as DecodePng.
+[[nodiscard]] std::unique_ptr<Texture> DecodePngScaled(std::span<const uint8_t> bytes, const PngScaledDecode& scaled);
+// DecodePngScaled on a file's contents, with LoadPngFile's file checks.
+[[nodiscard]] std::unique_ptr<Texture> LoadPngFileScaled(const std::string& path, const PngScaledDecode& scaled);
+
 // Encodes and writes the file through a temporary next to it, renamed into
 // place, so a crash mid-write never leaves a half-written picture behind.
 // false (logged) on failure; the previous file, if any, is then untouched.

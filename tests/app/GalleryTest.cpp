@@ -1,10 +1,13 @@
 #include "app/GameManager.h"
+#include "app/DecodeQueue.h"
 #include "app/ParentalGate.h"
 #include "app/ImageManager.h"
+#include "app/PictureLoader.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
 #include "canvas/StoredPictures.h"
 #include "platform/core/Log.h"
+#include "platform/graphics/RenderTexture.h"
 #include "platform/graphics/Texture.h"
 #include "platform/services/AdsMemorySdk.h"
 #include "platform/services/MemoryLinkOpener.h"
@@ -21,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -94,68 +101,242 @@ Rect DarkBox(const Texture& texture, Rect area)
         static_cast<float>(x1 + 1 - x0) / area.width, static_cast<float>(y1 + 1 - y0) / area.height};
 }
 
+// Runs frames until no tile waits for its thumbnail any more: they decode
+// on the loader's own thread, in real time.
+void WaitForThumbnails(TestGame& game)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool decoding = false;
+        for (auto& page : Content().gameObject().Children()) {
+            for (auto& tile : page->Children())
+                decoding = decoding || tile->GetComponent<SetImage>()->IsDecoding();
+        }
+        if (!decoding)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        game.RunFrames(1);
+    }
+    ADD_FAILURE() << "the thumbnails are still decoding";
+}
+
+// A thumbnail is at most the pixels its tile shows it in, and as large as
+// the tile allows unless the picture itself is smaller.
+void ExpectFitsItsTile(const SetImage& tile, const Sprite& thumbnail, bool smallerThanTheTile = false)
+{
+    const Rect shown = tile.image->rectTransform().ScreenRect();
+    const float w = std::ceil(shown.width), h = std::ceil(shown.height);
+    const float tw = static_cast<float>(thumbnail.texture->Width()), th = static_cast<float>(thumbnail.texture->Height());
+    EXPECT_LE(tw, w);
+    EXPECT_LE(th, h);
+    if (!smallerThanTheTile) {
+        EXPECT_GE(std::max(tw / w, th / h), 0.98f) << tw << " x " << th << " in a tile of " << w << " x " << h;
+    }
+    EXPECT_EQ(thumbnail.rect, (Rect {0, 0, tw, th})) << "the whole thumbnail shows";
+}
+
+void OpenPicture(TestGame& game, int id)
+{
+    game.TapObject("Image " + std::to_string(id));
+    for (int i = 0; i < 300 && (GameManager::instance->IsMoving() || !(Painter::instance && Painter::instance->IsReady())); ++i)
+        game.RunFrames(1);
+    ASSERT_TRUE(Painter::instance && Painter::instance->IsReady()) << "picture " << id << " opened";
+}
+
+void BackToTheGallery(TestGame& game)
+{
+    Painter::instance->Back();
+    for (int i = 0; i < 300 && GameManager::instance->IsMoving(); ++i)
+        game.RunFrames(1);
+}
+
 // A stored colouring is the whole drawing area of the canvas that stored
 // it; a tile shows the part where the line art sits, so the coloured tile
-// shows the picture at the size and place of its line-art neighbours.
+// shows the picture at the size and place of its line-art neighbours, at
+// the tile's size.
 TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
 {
     TempDir dir;
-    Texture stored(6, 4); // a wide canvas of another device: the square picture is its middle
-    std::fill(stored.Pixels().begin(), stored.Pixels().end(), Color32 {10, 200, 30, 255});
+    // A wide canvas of another device: the square picture is its middle,
+    // between two red bands.
+    Texture stored(6, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x)
+            stored.SetPixel(x, y, x == 0 || x == 5 ? Color32 {250, 0, 0, 255} : Color32 {10, 200, 30, 255});
+    }
     {
         TestGame setup(dir.Path());
-        Services().prefs = &setup.prefs();
         WriteTextureToStore("image_5", stored);
     }
     TestGame game(dir.Path());
-    game.RunFrames(1);
+    OpenGallery(game);
+    WaitForThumbnails(game);
     SetImage* five = Tile(game, 5);
     ASSERT_TRUE(five && five->image->sprite);
-    EXPECT_EQ(five->image->sprite->texture->GetPixels32(), stored.GetPixels32()) << "the stored colouring is the thumbnail";
-    EXPECT_EQ(five->image->sprite->rect, (Rect {1, 0, 4, 4}));
+    ExpectFitsItsTile(*five, *five->image->sprite, true);
+    EXPECT_EQ(five->image->sprite->texture->GetPixels32(), std::vector<Color32>(16, Color32 {10, 200, 30, 255}))
+        << "the stored colouring where its picture sits";
     EXPECT_EQ(five->image->sprite->pivot, (Vector2 {0.5f, 0.5f}));
     SetImage* six = Tile(game, 6);
     const auto lineArt = ImageManager::instance->coloringImage[6].OriginImage;
-    EXPECT_EQ(six->image->sprite, lineArt) << "no colouring: the line art";
+    ASSERT_TRUE(six && six->image->sprite && lineArt);
+    ExpectFitsItsTile(*six, *six->image->sprite);
+    const Rect wholeThumbnail {0, 0, static_cast<float>(six->image->sprite->texture->Width()), static_cast<float>(six->image->sprite->texture->Height())};
+    const Rect fromLineArtTile = DarkBox(*six->image->sprite->texture, wholeThumbnail);
 
-    OpenGallery(game);
-    game.TapObject("Image 6");
-    for (int i = 0; i < 200 && !(Painter::instance && Painter::instance->IsReady()); ++i)
-        game.RunFrames(1);
+    OpenPicture(game, 6);
     game.RunFrames(40);
+    ASSERT_EQ(lineArt->texture->Width(), static_cast<int>(lineArt->rect.width)) << "the canvas has the line art at full size";
     Painter& painter = *Painter::instance;
     painter.BucketButton();
     painter.PaintColor = {0, 0, 1, 1};
     painter.CreateAreaLock(2, 2); // the white around the picture, and its background
     painter.PaintLine({2, 2}, {2, 2}, static_cast<float>(painter.texWidth * painter.texHeight));
+    const Rect fromArt = DarkBox(*lineArt->texture, lineArt->rect);
     painter.Back();
     game.RunFrames(45); // the screen fades out, the gallery comes back
     auto thumbnail = six->image->sprite;
-    ASSERT_TRUE(thumbnail && thumbnail != lineArt);
-    ASSERT_EQ(thumbnail->texture->Width(), painter.texWidth) << "the whole stored colour layer";
-    const Rect crop = thumbnail->rect;
-    const float canvasW = static_cast<float>(painter.texWidth), canvasH = static_cast<float>(painter.texHeight);
-    EXPECT_NEAR(crop.width / crop.height, lineArt->rect.width / lineArt->rect.height, 1e-3) << "not stretched";
-    EXPECT_NEAR(std::max(crop.width / canvasW, crop.height / canvasH), 1, 1e-3) << "as large as the canvas allows";
-    EXPECT_NEAR(crop.x * 2 + crop.width, canvasW, 1e-3) << "centred";
-    EXPECT_NEAR(crop.y * 2 + crop.height, canvasH, 1e-3);
+    ASSERT_TRUE(thumbnail && thumbnail->texture != lineArt->texture);
+    ExpectFitsItsTile(*six, *thumbnail);
+    const Texture& coloured = *thumbnail->texture;
+    EXPECT_NEAR(static_cast<float>(coloured.Width()) / static_cast<float>(coloured.Height()), lineArt->rect.width / lineArt->rect.height,
+        1.5f / static_cast<float>(coloured.Height()))
+        << "not stretched";
+    EXPECT_EQ(coloured.GetPixel(2, 2), (Color32 {0, 0, 255, 255})) << "the tile shows the new colouring at once";
 
-    // The outlines lie in the crop where they lie in the line art.
-    Rect fromArt = DarkBox(*lineArt->texture, lineArt->rect);
-    Rect fromStore = DarkBox(*thumbnail->texture, crop);
-    const float pixel = 2 / crop.width;
-    EXPECT_NEAR(fromStore.x, fromArt.x, pixel);
-    EXPECT_NEAR(fromStore.y, fromArt.y, pixel);
-    EXPECT_NEAR(fromStore.width, fromArt.width, pixel);
-    EXPECT_NEAR(fromStore.height, fromArt.height, pixel);
-    EXPECT_EQ(thumbnail->texture->GetPixel(static_cast<int>(crop.x) + 3, static_cast<int>(crop.y) + 3), (Color32 {0, 0, 255, 255}))
-        << "the tile shows the new colouring at once";
-    ASSERT_TRUE(six->image->preserveAspect);
-    const Rect tile = six->image->rectTransform().ScreenRect();
-    const Rect drawn = Image::FitInside(tile, crop.width / crop.height);
-    const Rect drawnLineArt = Image::FitInside(tile, lineArt->rect.width / lineArt->rect.height);
-    EXPECT_NEAR(drawn.width, drawnLineArt.width, 0.01) << "drawn at the line art's size and place";
-    EXPECT_NEAR(drawn.x, drawnLineArt.x, 0.01);
+    // The outlines lie in the tile where they lie in the line art, and where
+    // the line-art tile showed them.
+    const Rect whole {0, 0, static_cast<float>(coloured.Width()), static_cast<float>(coloured.Height())};
+    const Rect fromStore = DarkBox(coloured, whole);
+    const float pixel = 2 / whole.width;
+    for (const Rect& expected : {fromArt, fromLineArtTile}) {
+        EXPECT_NEAR(fromStore.x, expected.x, pixel);
+        EXPECT_NEAR(fromStore.y, expected.y, pixel);
+        EXPECT_NEAR(fromStore.width, expected.width, pixel);
+        EXPECT_NEAR(fromStore.height, expected.height, pixel);
+    }
+}
+
+// Start-up decodes no picture: the catalogue knows each picture's size from
+// its file's header, the tiles get thumbnails of their own size from the
+// loader's thread, and only the open picture's line art is held at full
+// size, for the canvas.
+TEST(GalleryTest, StartUpDecodesNoPictureAndTheCanvasGetsItsLineArtAtFullSize)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    game.RunFrames(1);
+    PictureLoader* loader = PictureLoader::OfCatalogue();
+    ASSERT_TRUE(loader);
+    const auto& entries = ImageManager::instance->coloringImage;
+    ASSERT_GT(entries.size(), 8u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Sprite& art = *entries[i].OriginImage;
+        EXPECT_FALSE(loader->HoldsFullLineArt(static_cast<int>(i)));
+        EXPECT_EQ(art.texture->Width() * art.texture->Height(), 1) << "a stand-in, not the picture";
+        EXPECT_EQ(art.rect, (Rect {0, 0, 1024, 1024})) << "the size is the picture's";
+    }
+    OpenGallery(game);
+    WaitForThumbnails(game);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        SetImage* tile = Tile(game, static_cast<int>(i));
+        ASSERT_TRUE(tile && tile->image->sprite && tile->image->enabled());
+        ExpectFitsItsTile(*tile, *tile->image->sprite);
+    }
+
+    OpenPicture(game, 2);
+    EXPECT_TRUE(loader->HoldsFullLineArt(2));
+    EXPECT_EQ(entries[2].OriginImage->texture->Width(), 1024);
+    EXPECT_EQ(entries[2].OriginImage->texture->name, "pictures/03-cat.png");
+    BackToTheGallery(game);
+    OpenPicture(game, 4);
+    EXPECT_TRUE(loader->HoldsFullLineArt(4));
+    EXPECT_FALSE(loader->HoldsFullLineArt(2)) << "one picture at full size at a time";
+    EXPECT_EQ(entries[2].OriginImage->texture->Width(), 1);
+    EXPECT_EQ(entries[2].OriginImage->rect.width, 1024) << "its size stays known";
+}
+
+// A stored colouring far larger than this canvas (more than twice its width)
+// is refused like a damaged one: its tile and the canvas show the line art,
+// and each read reports it once.
+TEST(GalleryTest, AFarTooLargeColouringShowsTheLineArtOnItsTileAndCanvas)
+{
+    TempDir dir;
+    {
+        TestGame setup(dir.Path());
+        setup.RunFrames(1);
+        std::optional<CanvasSize> canvas = ColouringCanvasSize();
+        ASSERT_TRUE(canvas.has_value());
+        Texture huge(2 * canvas->width + 1, canvas->height);
+        std::fill(huge.Pixels().begin(), huge.Pixels().end(), Color32 {250, 0, 0, 255});
+        WriteTextureToStore("image_2", huge);
+    }
+    auto reports = [] {
+        return std::count_if(Debug::Lines().begin(), Debug::Lines().end(),
+            [](const std::string& line) { return line.find("image_2") != std::string::npos && line.find("more than twice") != std::string::npos; });
+    };
+    auto redPixels = [](const Texture& texture) {
+        return std::count_if(texture.Pixels().begin(), texture.Pixels().end(), [](Color32 c) { return c.r > 200 && c.g < 50 && c.b < 50; });
+    };
+    Debug::ClearLines();
+    TestGame game(dir.Path());
+    OpenGallery(game);
+    WaitForThumbnails(game);
+    SetImage* tile = Tile(game, 2);
+    ASSERT_TRUE(tile && tile->image->sprite);
+    EXPECT_EQ(redPixels(*tile->image->sprite->texture), 0) << "the line art, not the huge colouring";
+    EXPECT_EQ(reports(), 1);
+    OpenPicture(game, 2);
+    EXPECT_EQ(redPixels(*Painter::instance->FinalRendererTexture), 0) << "the canvas opens the bare line art";
+    EXPECT_EQ(reports(), 2);
+    EXPECT_TRUE(game.prefs().HasKey("image_2")) << "left in the store";
+}
+
+// Until its thumbnail is decoded a tile shows its bare card; the picture
+// appears the frame it is ready. A picture shown meanwhile (the refresh
+// after colouring) wins over an older decode still on its way.
+TEST(GalleryTest, ATileShowsItsCardUntilItsThumbnailIsDecoded)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    OpenGallery(game);
+    WaitForThumbnails(game);
+    SetImage* first = Tile(game, 0);
+    SetImage* second = Tile(game, 1);
+    ASSERT_TRUE(first && second);
+    DecodeQueue queue;
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    auto decoded = [opened](Color32 colour) {
+        return [opened, colour] {
+            opened.wait();
+            auto texture = std::make_unique<Texture>(3, 3);
+            std::fill(texture->Pixels().begin(), texture->Pixels().end(), colour);
+            return texture;
+        };
+    };
+    std::shared_ptr<PendingDecode> firstDecode = queue.Submit(decoded({0, 255, 0, 255}));
+    std::shared_ptr<PendingDecode> secondDecode = queue.Submit(decoded({255, 0, 0, 255}));
+    first->ShowWhenDecoded(firstDecode, nullptr);
+    second->ShowWhenDecoded(secondDecode, nullptr);
+    game.RunFrames(3);
+    EXPECT_FALSE(first->image->enabled()) << "no picture yet: the card alone";
+    EXPECT_TRUE(first->IsDecoding());
+    auto newest = Sprite::Whole(std::make_shared<Texture>(2, 2));
+    second->LoadImage(newest, false, false, "");
+    open.set_value();
+    for (int i = 0; i < 5000 && !firstDecode->IsDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    game.RunFrames(1);
+    EXPECT_TRUE(first->image->enabled());
+    ASSERT_TRUE(first->image->sprite);
+    EXPECT_EQ(first->image->sprite->texture->GetPixel(1, 1), (Color32 {0, 255, 0, 255}));
+    EXPECT_FALSE(first->IsDecoding());
+    game.RunFrames(2);
+    EXPECT_EQ(second->image->sprite, newest) << "the older decode does not replace it";
+    EXPECT_TRUE(second->image->enabled());
 }
 
 // The promotion opens its link at the first tap (once a grown-up has passed

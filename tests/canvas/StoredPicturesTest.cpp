@@ -1,10 +1,14 @@
 #include "canvas/StoredPictures.h"
+#include "app/GameManager.h"
+#include "canvas/Painter.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
+#include "support/TempDir.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,129 @@ TEST_F(StoredPicturesTest, EveryUnreadableValueReadsAsNoneWithOneLogLine)
         EXPECT_EQ(ReadTextureFromStore("image_9"), nullptr);
         EXPECT_EQ(static_cast<int>(Debug::Lines().size()), c.logLines);
     }
+}
+
+// The canvas's size is known from the scene at start-up, before the
+// colouring screen has ever been shown, and is the size it stores at.
+TEST(StoredPicturesSceneTest, TheCanvasSizeIsKnownBeforeTheColouringScreenOpens)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    game.RunFrames(1);
+    ASSERT_FALSE(Painter::instance) << "the colouring screen has not woken yet";
+    std::optional<CanvasSize> before = ColouringCanvasSize();
+    ASSERT_TRUE(before.has_value());
+    game.RunFrames(40); // the home screen fades in
+    GameManager::instance->SelectedImageID = 0;
+    GameManager::instance->Play();
+    for (int i = 0; i < 300 && !(Painter::instance && Painter::instance->IsReady()); ++i)
+        game.RunFrames(1);
+    ASSERT_TRUE(Painter::instance && Painter::instance->IsReady());
+    EXPECT_EQ(before->width, Painter::instance->texWidth);
+    EXPECT_EQ(before->height, Painter::instance->texHeight);
+    std::optional<CanvasSize> after = ColouringCanvasSize();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->width, before->width);
+    EXPECT_EQ(after->height, before->height);
+}
+
+// A layer more than twice the canvas's width or height reads as none, with
+// one line naming it, and is left in the store; anything up to twice, or
+// smaller, reads.
+TEST(StoredPicturesSceneTest, LayersFarLargerThanTheCanvasReadAsNone)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    game.RunFrames(1);
+    std::optional<CanvasSize> canvas = ColouringCanvasSize();
+    ASSERT_TRUE(canvas.has_value());
+    const int w = canvas->width, h = canvas->height;
+    // The largest header the codec takes, over a few rows of real data: the
+    // refusal must come before anything is decoded.
+    Texture strip(64, 4);
+    auto huge = *EncodePng(strip);
+    for (int i = 0; i < 4; ++i) {
+        huge[16 + i] = static_cast<uint8_t>(kMaxPngDimension >> (24 - 8 * i));
+        huge[20 + i] = static_cast<uint8_t>(kMaxPngDimension >> (24 - 8 * i));
+    }
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        bool read;
+    } cases[] = {
+        {"twice the canvas", 2 * w, 2 * h, true},
+        {"a third of the canvas", w / 3, h / 3, true},
+        {"a pixel too wide", 2 * w + 1, h, false},
+        {"a pixel too tall", w, 2 * h + 1, false},
+        {"a wide strip", 4 * w, 8, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture layer(c.width, c.height);
+        std::fill(layer.Pixels().begin(), layer.Pixels().end(), Color32 {10, 200, 30, 255});
+        WriteTextureToStore("image_4", layer);
+        Debug::ClearLines();
+        std::unique_ptr<Texture> back = ReadTextureFromStore("image_4");
+        EXPECT_EQ(back != nullptr, c.read);
+        if (back) {
+            EXPECT_EQ(back->Width(), c.width);
+        }
+        ASSERT_EQ(Debug::Lines().size(), c.read ? 0u : 1u);
+        if (!c.read) {
+            EXPECT_NE(Debug::Lines()[0].find("image_4"), std::string::npos) << Debug::Lines()[0];
+            EXPECT_NE(Debug::Lines()[0].find(std::to_string(c.width) + " x " + std::to_string(c.height)), std::string::npos)
+                << Debug::Lines()[0];
+            EXPECT_TRUE(game.prefs().HasKey("image_4")) << "what the child made stays in the store";
+        }
+    }
+    game.prefs().SetString("startexture_4", Base64Encode(huge));
+    Debug::ClearLines();
+    EXPECT_EQ(ReadTextureFromStore("startexture_4"), nullptr);
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_NE(Debug::Lines()[0].find("16384 x 16384 pixels, more than twice"), std::string::npos) << Debug::Lines()[0];
+    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer("startexture_4"), 1, 100, 100), nullptr) << "thumbnails keep the rule";
+}
+
+// A thumbnail is the part of the stored canvas where the line art sits,
+// shrunk to the size asked for.
+TEST_F(StoredPicturesTest, AThumbnailIsThePictureCutFromItsCanvasAndShrunk)
+{
+    // A tall canvas of another device: the square picture is its middle,
+    // with bands above and below it.
+    Texture canvas(6, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 6; ++x)
+            canvas.SetPixel(x, y, y >= 2 && y < 8 ? Color32 {10, 200, 30, 255} : Color32 {250, 0, 0, 255});
+    }
+    WriteTextureToStore("image_2", canvas);
+    const struct {
+        const char* name;
+        float aspect;
+        int maxSide;
+        int width;
+        int height;
+    } cases[] = {
+        {"the square picture, halved", 1, 3, 3, 3},
+        {"the square picture, at its size", 1, 100, 6, 6},
+        {"the whole canvas", 0, 5, 3, 5},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Texture> thumbnail = DecodeStoredThumbnail(TakeStoredLayer("image_2"), c.aspect, c.maxSide, c.maxSide);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->Width(), c.width);
+        EXPECT_EQ(thumbnail->Height(), c.height);
+        const Color32 green {10, 200, 30, 255};
+        if (c.aspect > 0) {
+            for (Color32 pixel : thumbnail->Pixels())
+                EXPECT_EQ(pixel, green) << "none of the bands";
+        } else {
+            EXPECT_EQ(thumbnail->GetPixel(1, 0), (Color32 {250, 0, 0, 255})) << "the band under the picture";
+            EXPECT_EQ(thumbnail->GetPixel(1, 2), green);
+        }
+    }
+    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer("image_8"), 1, 10, 10), nullptr) << "nothing stored";
 }
 
 } // namespace

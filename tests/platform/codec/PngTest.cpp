@@ -500,6 +500,195 @@ TEST_F(PngFileTest, FileProblemsAreLoggedWithThePath)
     }
 }
 
+// ---- Peeking and smaller decodes ----
+
+TEST_F(PngTest, ThePeekReadsTheSizeFromTheFirst33BytesAlone)
+{
+    auto png = *EncodePng(MakeVariedTexture(37, 23, 5));
+    auto size = PeekPngSize(std::span(png).first(33));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 37);
+    EXPECT_EQ(size->height, 23);
+    auto largest = PeekPngSize(WithSize(png, kMaxPngDimension, kMaxPngDimension));
+    ASSERT_TRUE(largest.has_value()) << "a size we could decode, however little data follows";
+    EXPECT_EQ(largest->width, kMaxPngDimension);
+
+    const std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00 and more bytes to pass the header's length";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        { "cut inside the header", TruncatedTo(png, 32) },
+        { "not a PNG", std::vector<uint8_t>(gif.begin(), gif.end()) },
+        { "16385 across", WithSize(png, kMaxPngDimension + 1, 4) },
+        { "no rows", WithSize(png, 4, 0) },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(PeekPngSize(c.bytes).has_value());
+    }
+    EXPECT_TRUE(Debug::Lines().empty()) << "a peek only asks";
+}
+
+// What a scaled decode must give, worked out from the whole decode: each
+// result pixel averages the region pixels whose block it is, colour weighted
+// by alpha.
+Texture ReferenceReduction(const Texture& whole, int x0, int y0, int width, int height, int outWidth, int outHeight)
+{
+    Texture out(outWidth, outHeight);
+    for (int oy = 0; oy < outHeight; ++oy) {
+        // Blocks are cut from the top row down, as the file stores rows.
+        int topFirst = (oy * height + outHeight - 1) / outHeight, topEnd = ((oy + 1) * height + outHeight - 1) / outHeight;
+        for (int ox = 0; ox < outWidth; ++ox) {
+            int xFirst = (ox * width + outWidth - 1) / outWidth, xEnd = ((ox + 1) * width + outWidth - 1) / outWidth;
+            double sum[3] = {}, plain[3] = {}, alpha = 0, count = 0;
+            for (int t = topFirst; t < topEnd; ++t) {
+                for (int x = xFirst; x < xEnd; ++x) {
+                    Color32 c = whole.GetPixel(x0 + x, y0 + height - 1 - t);
+                    const uint8_t channels[3] = { c.r, c.g, c.b };
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += channels[k] * static_cast<double>(c.a);
+                        plain[k] += channels[k];
+                    }
+                    alpha += c.a;
+                    ++count;
+                }
+            }
+            auto share = [](double value, double of) { return static_cast<uint8_t>(std::floor(value / of + 0.5)); };
+            Color32 o;
+            const double* colour = alpha > 0 ? sum : plain;
+            double of = alpha > 0 ? alpha : count;
+            o.r = share(colour[0], of);
+            o.g = share(colour[1], of);
+            o.b = share(colour[2], of);
+            o.a = share(alpha, count);
+            out.SetPixel(ox, outHeight - 1 - oy, o);
+        }
+    }
+    return out;
+}
+
+TEST_F(PngTest, AScaledDecodeAveragesTheBlocksOfItsRegion)
+{
+    // Every colour type and bit depth of the suite, interlaced ones too, and
+    // a larger picture with translucent blocks.
+    struct Picture {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Picture> pictures;
+    for (const auto& name : PngNamesIn(kPngData / "suite"))
+        pictures.push_back({ name, ReadFile(kPngData / "suite" / name) });
+    pictures.push_back({ "varied 61 x 47", *EncodePng(MakeVariedTexture(61, 47, 3)) });
+
+    const struct {
+        const char* name;
+        PngScaledDecode scaled;
+    } cases[] = {
+        { "whole, at full size", {} },
+        { "whole, to a third", { .maxWidth = 11, .maxHeight = 11 } },
+        { "whole, width bound only", { .maxWidth = 7 } },
+        { "a crop at full size", { .regionX = 3, .regionY = 5, .regionWidth = 17, .regionHeight = 9 } },
+        { "a crop, halved unevenly", { .regionX = 2, .regionY = 1, .regionWidth = 23, .regionHeight = 29, .maxWidth = 9, .maxHeight = 100 } },
+        { "a crop reaching out of the picture", { .regionX = 20, .regionY = -6, .regionWidth = 100, .regionHeight = 20, .maxWidth = 5, .maxHeight = 5 } },
+        { "down to one pixel", { .maxWidth = 1, .maxHeight = 1 } },
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        std::unique_ptr<Texture> whole = DecodePng(picture.bytes);
+        ASSERT_NE(whole, nullptr);
+        const int w = whole->Width(), h = whole->Height();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const PngScaledDecode& s = c.scaled;
+            int x0 = std::clamp(s.regionX, 0, w), x1 = std::clamp(s.regionX + s.regionWidth, 0, w);
+            int y0 = std::clamp(s.regionY, 0, h), y1 = std::clamp(s.regionY + s.regionHeight, 0, h);
+            if (x1 <= x0 || y1 <= y0) {
+                x0 = y0 = 0;
+                x1 = w;
+                y1 = h;
+            }
+            double scale = 1;
+            if (s.maxWidth > 0)
+                scale = std::min(scale, static_cast<double>(s.maxWidth) / (x1 - x0));
+            if (s.maxHeight > 0)
+                scale = std::min(scale, static_cast<double>(s.maxHeight) / (y1 - y0));
+            int outWidth = std::max(1, static_cast<int>(std::lround((x1 - x0) * scale)));
+            int outHeight = std::max(1, static_cast<int>(std::lround((y1 - y0) * scale)));
+
+            std::unique_ptr<Texture> scaled = DecodePngScaled(picture.bytes, s);
+            ASSERT_NE(scaled, nullptr);
+            EXPECT_EQ(scaled->Format(), TextureFormat::RGBA32);
+            ExpectSamePixels(*scaled, ReferenceReduction(*whole, x0, y0, x1 - x0, y1 - y0, outWidth, outHeight));
+        }
+    }
+    EXPECT_TRUE(Debug::Lines().empty());
+}
+
+TEST_F(PngTest, AScaledDecodeKeepsTheAspectAndNeverEnlarges)
+{
+    auto png = *EncodePng(MakeVariedTexture(100, 50, 9));
+    const struct {
+        PngScaledDecode scaled;
+        int width;
+        int height;
+    } cases[] = {
+        { { .maxWidth = 30, .maxHeight = 30 }, 30, 15 },
+        { { .maxWidth = 300, .maxHeight = 20 }, 40, 20 },
+        { { .maxWidth = 400, .maxHeight = 400 }, 100, 50 },
+        { { .regionX = 10, .regionY = 0, .regionWidth = 40, .regionHeight = 50, .maxWidth = 16, .maxHeight = 16 }, 13, 16 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto scaled = DecodePngScaled(png, c.scaled);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_EQ(scaled->Width(), c.width);
+        EXPECT_EQ(scaled->Height(), c.height);
+    }
+}
+
+// Four pixels to one: a transparent pixel lends no colour, and a block with
+// no alpha at all keeps its plain colour.
+TEST_F(PngTest, AScaledDecodeWeighsColourByAlpha)
+{
+    Texture texture(4, 2);
+    texture.SetPixel(0, 0, { 200, 0, 0, 255 });
+    texture.SetPixel(1, 0, { 100, 0, 0, 255 });
+    texture.SetPixel(0, 1, { 0, 0, 0, 0 });
+    texture.SetPixel(1, 1, { 0, 0, 0, 0 });
+    for (int x = 2; x < 4; ++x) {
+        texture.SetPixel(x, 0, { 255, 255, 255, 0 });
+        texture.SetPixel(x, 1, { 255, 255, 255, 0 });
+    }
+    auto scaled = DecodePngScaled(*EncodePng(texture), { .maxWidth = 2, .maxHeight = 1 });
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_EQ(scaled->Width(), 2);
+    ASSERT_EQ(scaled->Height(), 1);
+    EXPECT_TRUE(SameColor(scaled->GetPixel(0, 0), { 150, 0, 0, 128 }));
+    EXPECT_TRUE(SameColor(scaled->GetPixel(1, 0), { 255, 255, 255, 0 })) << "transparent white stays white";
+}
+
+TEST_F(PngFileTest, AScaledFileDecodeSharesTheFileChecks)
+{
+    Texture picture = MakeVariedTexture(40, 20, 4);
+    ASSERT_TRUE(SavePngFile(PathOf("picture.png"), picture));
+    auto size = PeekPngFileSize(PathOf("picture.png"));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 40);
+    EXPECT_EQ(size->height, 20);
+    auto scaled = LoadPngFileScaled(PathOf("picture.png"), { .maxWidth = 10, .maxHeight = 10 });
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->Width(), 10);
+    EXPECT_EQ(scaled->Height(), 5);
+    EXPECT_TRUE(Debug::Lines().empty());
+
+    EXPECT_FALSE(PeekPngFileSize(PathOf("missing.png")).has_value());
+    EXPECT_TRUE(Debug::Lines().empty()) << "a peek only asks";
+    EXPECT_EQ(LoadPngFileScaled(PathOf("missing.png"), {}), nullptr);
+    ASSERT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_NE(Debug::Lines()[0].find(PathOf("missing.png")), std::string::npos) << Debug::Lines()[0];
+}
+
 // ---- The fast path ----
 
 // A stored colour layer: flat paint in a grid of cells and a few round

@@ -1,0 +1,131 @@
+#include "app/DecodeQueue.h"
+
+#include "platform/core/Log.h"
+#include "platform/graphics/Texture.h"
+
+#include <algorithm>
+#include <exception>
+
+bool PendingDecode::IsDone() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state == State::Done;
+}
+
+std::unique_ptr<Texture> PendingDecode::Take()
+{
+    std::lock_guard lock(m_mutex);
+    return std::move(m_result);
+}
+
+void PendingDecode::Cancel()
+{
+    Job dropped;
+    std::unique_ptr<Texture> result;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped = std::move(m_job);
+        result = std::move(m_result);
+        m_state = State::Cancelled;
+    }
+    m_settled.notify_all();
+}
+
+PendingDecode::Job PendingDecode::Claim()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Waiting)
+        return nullptr;
+    m_state = State::Running;
+    return std::move(m_job);
+}
+
+void PendingDecode::Finish(std::unique_ptr<Texture> result)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Running)
+            return; // cancelled while it ran: the result goes with this call
+        m_result = std::move(result);
+        m_state = State::Done;
+    }
+    m_settled.notify_all();
+}
+
+void PendingDecode::WaitUntilSettled()
+{
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [this] { return m_state != State::Running; });
+}
+
+DecodeQueue::DecodeQueue(int threads) : m_threadCount(std::max(1, threads)) {}
+
+DecodeQueue::~DecodeQueue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_waiting.clear();
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+std::shared_ptr<PendingDecode> DecodeQueue::Submit(PendingDecode::Job job, Turn turn)
+{
+    auto pending = std::make_shared<PendingDecode>(std::move(job));
+    {
+        std::lock_guard lock(m_mutex);
+        if (turn == Turn::First)
+            m_waiting.push_front(pending);
+        else
+            m_waiting.push_back(pending);
+        if (m_threads.empty()) {
+            for (int i = 0; i < m_threadCount; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        }
+    }
+    m_wake.notify_one();
+    return pending;
+}
+
+std::unique_ptr<Texture> DecodeQueue::Wait(PendingDecode& pending)
+{
+    if (PendingDecode::Job job = pending.Claim())
+        Run(pending, std::move(job));
+    else
+        pending.WaitUntilSettled();
+    return pending.Take();
+}
+
+void DecodeQueue::Run(PendingDecode& pending, PendingDecode::Job job)
+{
+    std::unique_ptr<Texture> result;
+    // A job that throws (out of memory, most likely) gives no picture; the
+    // thread lives on for the next.
+    try {
+        result = job();
+    } catch (const std::exception& error) {
+        Debug::Log(std::string("A picture could not be decoded: ") + error.what());
+    }
+    pending.Finish(std::move(result));
+}
+
+void DecodeQueue::Work()
+{
+    while (true) {
+        std::shared_ptr<PendingDecode> pending;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_stopping)
+                return;
+            pending = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        // The frame loop may have claimed it meanwhile, or cancelled it.
+        if (PendingDecode::Job job = pending->Claim())
+            Run(*pending, std::move(job));
+    }
+}
