@@ -3,6 +3,9 @@
 #include "app/ImageManager.h"
 #include "app/PictureLoader.h"
 #include "app/SetImage.h"
+#include "canvas/StoredPictures.h"
+#include "platform/services/Services.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
@@ -71,6 +74,7 @@ void GameManager::LoadImage()
                 const PixelSize size = PictureSizeOf(*tile);
                 auto sprite = loader ? loader->ThumbnailNow(SelectedImageID, size.width, size.height) : entry.OriginImage;
                 tile->LoadImage(sprite, entry.Ads, entry.Locked, entry.URL);
+                tile->ShowFinished(Prefs().HasKey(FinishedKey(SelectedImageID)));
                 Tweens::ShakeScale(tile->transform(), 0.3f, 0.4f).SetDelay(0.7f);
             }
         }
@@ -103,6 +107,7 @@ void GameManager::BuildGallery(RectTransform& content, int count)
             if (auto* tile = tileObject.GetComponent<SetImage>()) {
                 tile->LoadImage(nullptr, entry.Ads, entry.Locked, entry.URL);
                 tile->ID = k;
+                tile->ShowFinished(Prefs().HasKey(FinishedKey(k)));
                 tiles.push_back(tile);
             }
         }

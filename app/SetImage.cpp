@@ -128,8 +128,15 @@ void SetImage::OnPointerClick(const PointerEventData&)
     gm->AskGrownUp([url = URL] { Application::OpenURL(url); });
 }
 
+void SetImage::ShowFinished(bool finished)
+{
+    if (StarIcon && StarIcon->gameObject().activeSelf() != finished)
+        StarIcon->gameObject().SetActive(finished);
+}
+
 void SetImage::RemapReferences(const CloneMap& map)
 {
+    map.Remap(StarIcon);
     map.Remap(image);
     map.Remap(LockedIcon);
     map.Remap(AdIcon);

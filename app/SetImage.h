@@ -26,6 +26,8 @@ public:
     bool Ad = false;
     Image* AdIcon = nullptr;
     std::string URL;
+    // The star of a picture coloured all over (see FinishedKey).
+    Image* StarIcon = nullptr;
 
     // Shows `_sprite` at once; a thumbnail still decoding for this tile is
     // dropped, so what shows is always the newest.
@@ -36,6 +38,8 @@ public:
     void ShowWhenDecoded(std::shared_ptr<PendingDecode> pending, std::shared_ptr<Sprite> fallback);
     bool IsDecoding() const { return m_pending.decode != nullptr; }
     void Unlock();
+    // Shows the star while the stored picture counts as finished.
+    void ShowFinished(bool finished);
     void OnPointerClick(const PointerEventData& data) override;
 
     void RemapReferences(const CloneMap& map) override;

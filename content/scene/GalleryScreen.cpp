@@ -80,8 +80,12 @@ GameObject& TileTemplate(Engine& e)
     GameObject& ad = Node(e, "AdIcon", &tile, {0, 1}, {-8, 8}, {84, 84});
     set.AdIcon = &AddImage(ad, Assets::SpriteAt("art/mark_ad.png"));
     set.AdIcon->raycastTarget = false;
+    GameObject& star = Node(e, "StarIcon", &tile, {0, 0}, {-8, -8}, {76, 76});
+    set.StarIcon = &AddImage(star, Assets::SpriteAt("art/mark_star.png"));
+    set.StarIcon->raycastTarget = false;
     lock.SetActive(false);
     ad.SetActive(false);
+    star.SetActive(false);
     return tile;
 }
 }

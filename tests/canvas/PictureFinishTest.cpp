@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
+#include "app/SetImage.h"
 #include "canvas/Painter.h"
 #include "canvas/PictureRegions.h"
 #include "canvas/StoredPictures.h"
@@ -9,6 +10,7 @@
 #include "platform/graphics/Sprite.h"
 #include "platform/graphics/Texture.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -81,39 +83,95 @@ void FillEveryArea(TestGame& game, Painter& painter)
     }
 }
 
-// A picture coloured all over is celebrated once, with confetti and a
-// fanfare; colouring on does not repeat it, and a clear makes it new again.
-TEST(PictureFinishTest, ColouringEveryAreaIsCelebratedOnceUntilCleared)
+// The gallery tile of a picture, shown or not.
+SetImage* TileOf(TestGame& game, int picture)
 {
-    TempDir dir;
-    TestGame game(dir.Path());
+    std::vector<GameObject*> stack {&game.engine().SceneRoot()};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->Children())
+            stack.push_back(c.get());
+        if (SetImage* tile = o->GetComponent<SetImage>(); tile && tile->ID == picture && o->name == "Image " + std::to_string(picture))
+            return tile;
+    }
+    return nullptr;
+}
+
+bool TileHasStar(TestGame& game, int picture)
+{
+    SetImage* tile = TileOf(game, picture);
+    return tile && tile->StarIcon && tile->StarIcon->gameObject().activeSelf();
+}
+
+Painter& OpenBall(TestGame& game, int& ball)
+{
     game.RunFrames(40);
-    const int ball = PictureNumber("39-ball.png");
-    ASSERT_GE(ball, 0);
+    ball = PictureNumber("39-ball.png");
+    EXPECT_GE(ball, 0);
+    // As a tap on the ball's tile does.
+    if (SetImage* tile = TileOf(game, ball))
+        GameManager::instance->SelectedImage = tile->image;
     GameManager::instance->SelectedImageID = ball;
     GameManager::instance->Play();
     for (int i = 0; i < 200 && !(Painter::instance && Painter::instance->IsReady()); ++i)
         game.RunFrames(1);
-    ASSERT_TRUE(Painter::instance && Painter::instance->IsReady());
+    EXPECT_TRUE(Painter::instance && Painter::instance->IsReady());
     game.RunFrames(40);
-    Painter& painter = *Painter::instance;
-    painter.BucketButton();
+    Painter::instance->BucketButton();
     game.RunFrames(2);
+    return *Painter::instance;
+}
 
+
+// A picture coloured all over is celebrated once, with confetti and a
+// fanfare; colouring on does not repeat it; its tile shows a star after Back
+// and after a relaunch.
+TEST(PictureFinishTest, ColouringEveryAreaIsCelebratedOnceAndStarsItsTile)
+{
+    TempDir dir;
+    int ball = -1;
+    {
+        TestGame game(dir.Path());
+        Painter& painter = OpenBall(game, ball);
+        ASSERT_GE(ball, 0);
+        EXPECT_FALSE(TileHasStar(game, ball));
+        FillEveryArea(game, painter);
+        EXPECT_EQ(Celebrations(game), 1) << "the last area coloured";
+        EXPECT_TRUE(FanfarePlays());
+        EXPECT_EQ(game.prefs().GetInt(FinishedKey(ball)), 1);
+        game.RunFrames(60 * 4);
+        EXPECT_EQ(Celebrations(game), 0) << "the confetti goes";
+
+        // Colouring on: an area again, in another colour.
+        painter.PaintColor = Color {0.2f, 0.4f, 1, 1};
+        Rect area = painter.CustomSize->ScreenRect();
+        game.Tap(area.x + area.width * 0.5f, static_cast<float>(Screen::height()) - (area.y + 4));
+        game.RunFrames(2);
+        EXPECT_EQ(Celebrations(game), 0) << "once per picture";
+
+        painter.Back();
+        game.RunFrames(60 * 3);
+        EXPECT_TRUE(TileHasStar(game, ball)) << "the tile after Back";
+        EXPECT_FALSE(TileHasStar(game, 0));
+    }
+    TestGame again(dir.Path());
+    again.RunFrames(40);
+    EXPECT_TRUE(TileHasStar(again, ball)) << "the tile after a relaunch";
+}
+
+// Cleared, a finished picture is new again: coloured all over once more, it
+// is celebrated again.
+TEST(PictureFinishTest, AClearMakesTheCelebrationNewAgain)
+{
+    TempDir dir;
+    TestGame game(dir.Path());
+    int ball = -1;
+    Painter& painter = OpenBall(game, ball);
+    ASSERT_GE(ball, 0);
     FillEveryArea(game, painter);
-    EXPECT_EQ(Celebrations(game), 1) << "the last area coloured";
-    EXPECT_TRUE(FanfarePlays());
-    EXPECT_EQ(game.prefs().GetInt(FinishedKey(ball)), 1);
+    ASSERT_EQ(Celebrations(game), 1);
     game.RunFrames(60 * 4);
-    EXPECT_EQ(Celebrations(game), 0) << "the confetti goes";
-
-    // Colouring on: the same areas again, in another colour.
-    painter.PaintColor = Color {0.2f, 0.4f, 1, 1};
-    Rect area = painter.CustomSize->ScreenRect();
-    game.Tap(area.x + area.width * 0.5f, static_cast<float>(Screen::height()) - (area.y + 4));
-    game.RunFrames(2);
-    EXPECT_EQ(Celebrations(game), 0) << "once per picture";
-
     painter.Clear();
     EXPECT_FALSE(game.prefs().HasKey(FinishedKey(ball)));
     FillEveryArea(game, painter);

@@ -17,6 +17,9 @@ dump $WORK/colouring.json
 tap-object Painter.Back
 wait 3
 SCRIPT
+# For the timed runs: the colouring, then twenty seconds of play on the
+# gallery, so the run's frames (not a fixed wait at exit) decide its time.
+{ cat "$WORK/colour.txt"; echo "wait 20"; } >"$WORK/timed.txt"
 cat >"$WORK/look.txt" <<SCRIPT
 wait 1.5
 tap-object GameManager._DrawButton
@@ -30,7 +33,7 @@ stored() { sqlite3 "$1/prefs.sqlite3" "select length(value) from prefs where key
 
 # 1. A write lock held by another program for the whole run.
 headless --script "$WORK/colour.txt" --data-dir "$WORK/free" || fail "the unlocked run exited with $?"
-free_s=$(timed "$WORK/timed" "$WORK/colour.txt")
+free_s=$(timed "$WORK/timed" "$WORK/timed.txt")
 headless --frames 5 --data-dir "$WORK/locked" || fail "the first run exited with $?"
 python3 - "$WORK/locked/prefs.sqlite3" "$WORK/lock-held" "$WORK/lock-release" <<'PY' &
 import os, sqlite3, sys, time
@@ -43,7 +46,7 @@ db.execute("COMMIT")
 PY
 locker=$!
 for _ in $(seq 100); do [ -f "$WORK/lock-held" ] && break; sleep 0.05; done
-locked_s=$(timed "$WORK/locked" "$WORK/colour.txt")
+locked_s=$(timed "$WORK/locked" "$WORK/timed.txt")
 touch "$WORK/lock-release"; wait $locker
 python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if b <= 2 * a else 1)" "$free_s" "$locked_s" \
   || fail "the locked run took $locked_s s, the free one $free_s s"
