@@ -63,8 +63,6 @@ void Start(BrowserGame& game)
         Debug::Log("The preference store could not be opened; this visit keeps its settings in memory only");
         game.prefs = PreferenceStore::OpenInMemory();
     }
-    // Opening may have moved a damaged store aside or merged kept changes.
-    BrowserPage::SaveStorage();
     game.reachability = std::make_unique<BrowserReachability>(game.options.offline);
     Services() = PlatformServices {game.prefs.get(), &game.notifications, &game.links, game.reachability.get(), &game.photos};
     Application::ClearQuitRequest();
@@ -86,15 +84,12 @@ void RunOneFrame(BrowserGame& game)
 {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    PreferenceStore* prefs = Services().prefs;
-    bool hadChanges = prefs && (prefs->HasUnflushedChanges() || prefs->IsSavingPaused());
     game.session->RunFrame();
     BrowserAudio::Pump();
     BrowserPage::Present(game.session->Frame());
-    // The frame flushed the store's changes to the browser's file system; they
-    // are kept once IndexedDB has them too.
-    if (hadChanges)
-        BrowserPage::SaveStorage();
+    // A frame's changes are flushed to the browser's file system at its end;
+    // they are kept once IndexedDB has them too.
+    BrowserPage::SaveStorageIfChanged();
     if (game.frameMs.size() == kKeptFrameTimes)
         game.frameMs.erase(game.frameMs.begin());
     game.frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());

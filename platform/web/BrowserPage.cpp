@@ -52,6 +52,7 @@ EM_JS(void, cm_present, (const void* pixels, int width, int height), {
 EM_JS(void, cm_start_storage, (const char* folder), {
     const path = UTF8ToString(folder);
     Module.cmStorage = "loading";
+    Module.cmStorageFolder = path;
     try {
         FS.mkdirTree(path);
         FS.mount(IDBFS, {}, path);
@@ -90,6 +91,26 @@ EM_JS(void, cm_save_storage, (), {
             _cm_save_storage_again();
         }
     });
+});
+
+// Whether a file of the mounted folder was written, made, moved or removed
+// since the last call: its files' names, sizes and (millisecond) times.
+EM_JS(int, cm_storage_changed, (), {
+    if (Module.cmStorage !== "ready")
+        return 0;
+    const folder = Module.cmStorageFolder;
+    const parts = [];
+    for (const name of FS.readdir(folder)) {
+        if (name === "." || name === "..")
+            continue;
+        const node = FS.lookupPath(folder + "/" + name).node;
+        parts.push(name + ":" + node.timestamp + ":" + (node.usedBytes || 0));
+    }
+    const signature = parts.join("|");
+    if (signature === Module.cmStorageSignature)
+        return 0;
+    Module.cmStorageSignature = signature;
+    return 1;
 });
 
 // Option name: whether it takes a value.
@@ -155,6 +176,12 @@ StorageState Storage()
 }
 
 void SaveStorage() { cm_save_storage(); }
+
+void SaveStorageIfChanged()
+{
+    if (cm_storage_changed())
+        cm_save_storage();
+}
 
 std::string QueryOptions()
 {

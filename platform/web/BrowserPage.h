@@ -29,6 +29,9 @@ StorageState Storage();
 // Writes the folder's changes to IndexedDB soon; requests made while a write
 // is under way are folded into one more write after it.
 void SaveStorage();
+// SaveStorage when a file of the folder changed since the last call; cheap
+// enough for every frame.
+void SaveStorageIfChanged();
 
 // The page's query string as option words, e.g. "?seed=7&offline" gives
 // "--seed 7 --offline" (only the options that mean something in a browser).
