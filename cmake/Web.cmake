@@ -14,6 +14,10 @@ endforeach()
 # clang 14 warns that the experimental coroutine header (the only one libc++
 # 13 has) goes away in LLVM 15; platform/core/Coroutine.h already knows.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+# WebAssembly's 128-bit vectors carry the SSE2 paths of the compositor and the
+# resampler (emscripten translates the SSE2 intrinsics): about a third off a
+# colouring frame. Every current phone browser runs them (Safari from 16.4).
+add_compile_options(-msimd128 -msse2)
 if(COLOUR_MEADOW_WEB_THREADS)
   add_compile_options(-pthread)
   add_link_options(-pthread)

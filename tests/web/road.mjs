@@ -52,7 +52,7 @@ function startServer(command, commandArgs, at) {
 }
 async function waitForServer(at, child) {
   for (let i = 0; i < 1200; ++i) {
-    if (child.exitCode !== null)
+    if (hasExited(child))
       throw new Error(`the server on port ${at} stopped (see ${out}/server-${at}.log)`);
     try {
       const response = await fetch(`http://127.0.0.1:${at}/index.html`);
@@ -65,9 +65,10 @@ async function waitForServer(at, child) {
   }
   throw new Error(`no server on port ${at}`);
 }
+const hasExited = (child) => child.exitCode !== null || child.signalCode !== null;
 function stopServer(child) {
   return new Promise((resolve) => {
-    if (child.exitCode !== null)
+    if (hasExited(child))
       return resolve();
     child.once('exit', resolve);
     child.kill('SIGTERM');
