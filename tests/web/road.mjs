@@ -10,7 +10,10 @@
 // operations they call, from the game's scene dump, as the desktop's scripts
 // find them.
 //
-//   node tests/web/road.mjs --top REPO --out DIR [--port 8087]
+// Given the desktop program (--desktop), the gallery is also compared with the
+// desktop's own screenshot of it: the same pictures, the same layout.
+//
+//   node tests/web/road.mjs --top REPO --out DIR [--port 8087] [--desktop build/colour-meadow]
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -270,6 +273,20 @@ async function colourPicture(page, name) {
   return {area, colour, after, point: [fx, fy]};
 }
 
+// The desktop's gallery, headless, with the same seed, offline.
+function desktopGallery() {
+  const work = fs.mkdtempSync(path.join(out, 'desktop-'));
+  const script = path.join(work, 'gallery.txt');
+  fs.writeFileSync(script, `wait 2\ntap-object GameManager._DrawButton\nwait 4\nscreenshot ${work}/gallery.png\n`);
+  return new Promise((resolve, reject) => {
+    const game = spawn(args.desktop, ['--headless', '--seed', '7', '--offline', '--script', script, '--data-dir', `${work}/data`,
+      '--pictures-dir', `${work}/pictures`], {stdio: 'ignore'});
+    game.on('error', reject);
+    game.on('exit', (code) => code === 0 ? resolve(decodePng(fs.readFileSync(`${work}/gallery.png`)))
+      : reject(new Error(`the desktop game exited with ${code}`)));
+  });
+}
+
 async function run() {
   const built = startServer('bash', [path.join(top, 'scripts/web'), '--serve', String(port)], port);
   await waitForServer(port, built);
@@ -298,6 +315,17 @@ async function run() {
     check(cached >= siteFiles, `the service worker keeps all ${siteFiles} files of the build (${cached} cached)`);
 
     const tile = await openPicture(page, '02');
+    if (args.desktop) {
+      const desktop = await desktopGallery();
+      const web = decodePng(fs.readFileSync(path.join(out, '02-gallery.png')));
+      let differing = 0;
+      for (let y = 0; y < 960; y += 2)
+        for (let x = 0; x < 540; x += 2)
+          if (distance(web.pixel(x, y), desktop.pixel(x, y)) > 40)
+            ++differing;
+      // Drifting clouds and the two text engines' edges differ a little.
+      check(differing <= 270 * 480 * 0.03, `the gallery looks as the desktop's (${differing} of ${270 * 480} samples differ)`);
+    }
     const filled = await colourPicture(page, '03');
     await sleep(1000);
     report.colouring_frames = summary((await frameTimes(page)).slice(-90));

@@ -18,4 +18,7 @@ if [ ! -f "$top/tests/web/node_modules/puppeteer-core/package.json" ]; then
   (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 "$top/scripts/web"
-node "$top/tests/web/road.mjs" --top "$top" --out "$out" --port "${COLOUR_MEADOW_WEB_TEST_PORT:-8087}"
+desktop=()
+# With the desktop program built, the gallery is compared with its own.
+[ -x "$top/build/colour-meadow" ] && desktop=(--desktop "$top/build/colour-meadow")
+node "$top/tests/web/road.mjs" --top "$top" --out "$out" --port "${COLOUR_MEADOW_WEB_TEST_PORT:-8087}" "${desktop[@]}"
