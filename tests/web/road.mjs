@@ -94,7 +94,10 @@ function findChromium() {
 async function launch() {
   const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${fs.mkdtempSync(path.join(out, 'profile-'))}`,
-    '--autoplay-policy=no-user-gesture-required', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+    '--autoplay-policy=no-user-gesture-required', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    // Only the test's own server is reached: every other name (the links the
+    // game opens) fails to resolve, so the test sends nothing off the machine.
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
   if (process.getuid?.() === 0)
     flags.push('--no-sandbox');
   return puppeteer.launch({executablePath: findChromium(), headless: true, args: flags, protocolTimeout: 120000});
@@ -327,6 +330,10 @@ async function run() {
       check(differing <= 270 * 480 * 0.03, `the gallery looks as the desktop's (${differing} of ${270 * 480} samples differ)`);
     }
     const filled = await colourPicture(page, '03');
+    // Sound started with the first touches and is being fed.
+    check(await page.evaluate(() => Module.cmAudio && Module.cmAudio.context.state === 'running'
+      && Module.cmAudio.scheduledUntil > Module.cmAudio.context.currentTime),
+      'Web Audio runs after the first touch and the mixer keeps it fed');
     await sleep(1000);
     report.colouring_frames = summary((await frameTimes(page)).slice(-90));
     await tapObject(page, 'Painter.Back');
@@ -383,6 +390,16 @@ async function run() {
     check(changed > 20, `the firework's fuse line lights up the night sky (${changed} samples changed)`);
     await tap(page, ...centre(fireworksBack));
     await home(page, '12-home');
+
+    // The gift opens the house's other game in a new tab.
+    const ours = page.url();
+    const opened = browser.waitForTarget((t) => t.type() === 'page' && t.url() !== ours && t.url() !== 'about:blank',
+      {timeout: 15000}).then((t) => t, () => null);
+    await tapObject(page, 'GameManager._NewGame');
+    const tab = await opened;
+    check(tab !== null, `a link opens in a new tab (${tab ? tab.url() : 'none'})`);
+    if (tab)
+      await (await tab.page())?.close();
     await page.close();
 
     // The second visit with no server: the service worker has the game.
