@@ -372,6 +372,25 @@ async function run() {
     const core = glowed.pixel(180, 400);
     check(distance(core, [255, 255, 255]) <= 60 && distance(core, glowBefore.pixel(180, 400)) > 60,
       `the glow stroke shines along the finger's path (${core})`);
+    // Saving the glow picture hands the browser a PNG to download.
+    const downloads = path.join(out, 'downloads');
+    fs.mkdirSync(downloads, {recursive: true});
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await tapObject(page, 'GlowManager.Save_Image');
+    let saved = null;
+    for (let i = 0; i < 100 && !saved; ++i) {
+      saved = fs.readdirSync(downloads).find((f) => f.endsWith('.png'));
+      await sleep(100);
+    }
+    let savedPicture = null;
+    try {
+      savedPicture = saved && decodePng(fs.readFileSync(path.join(downloads, saved)));
+    } catch (e) {
+      savedPicture = null;
+    }
+    check(savedPicture && savedPicture.width > 100 && savedPicture.height > 100,
+      `the saved glow picture is a PNG download (${saved || 'none'}${savedPicture ? `, ${savedPicture.width} x ${savedPicture.height}` : ''})`);
     await tap(page, ...centre(glowBack));
     await home(page, '09-home');
 
