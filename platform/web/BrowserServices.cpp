@@ -2,6 +2,8 @@
 
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
+#include "platform/services/DesktopLinkOpener.h"
+#include "platform/services/FolderPhotoGallery.h"
 
 #include <emscripten.h>
 
@@ -39,62 +41,26 @@ EM_JS(void, cm_download, (const char* name, const unsigned char* bytes, int size
 // clang-format on
 
 namespace {
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerScheme(std::string_view url)
-{
-    size_t colon = url.find(':');
-    std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
-    for (char& c : scheme)
-        c = Lower(c);
-    return scheme;
-}
-
-bool HasControlCharacter(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
-// The same rules as the desktop's opener: a browser tab is asked only for
-// web and store links, on one line.
-std::string WebAddress(std::string_view url)
-{
-    std::string scheme = LowerScheme(url);
-    if (scheme.empty() || HasControlCharacter(url) || url.substr(scheme.size() + 1, 2) != "//" || url.size() <= scheme.size() + 3)
-        return {};
-    if (scheme == "http" || scheme == "https")
-        return std::string(url);
-    if (scheme != "market")
-        return {};
-    // market://details?id=X is the app's page on the store's web site.
-    std::string_view rest = url.substr(scheme.size() + 3);
-    std::string_view action = rest.substr(0, rest.find_first_of("?/#"));
-    std::string address = "https://play.google.com/store/";
-    if (action == "details" || action == "dev")
-        address += "apps/";
-    address += rest;
-    return address;
-}
-
 bool IsSafeName(std::string_view name)
 {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
     return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos
-        && name.find("..") == std::string_view::npos && !HasControlCharacter(name);
+        && name.find("..") == std::string_view::npos;
 }
 }
 
 void BrowserLinkOpener::Open(const std::string& url)
 {
-    std::string address = WebAddress(url);
-    if (address.empty()) {
+    // The desktop's rules: web and store links on one line, a store link as
+    // the store's web page (a browser has no store handler either).
+    if (!DesktopLinkOpener::IsAccepted(url)) {
         Debug::Log("Refused to open a link: only http, https and market links on one line are opened");
         return;
     }
     Debug::Log("Opening " + url + " in a new tab");
-    cm_open_link(address.c_str());
+    cm_open_link(DesktopLinkOpener::DesktopAddress(url).c_str());
 }
 
 bool BrowserReachability::IsReachable() const { return !m_forceOffline && cm_is_online(); }
@@ -110,16 +76,7 @@ PhotoGallery::Permission BrowserPhotoGallery::SaveImage(const Texture& image, co
         Debug::Log("Not saving the picture: it could not be encoded");
         return Permission::Denied;
     }
-    std::string number = std::to_string(cm_next_picture_number(album.c_str()));
-    std::string name;
-    for (size_t i = 0; i < fileNamePattern.size();) {
-        if (fileNamePattern.compare(i, 3, "{0}") == 0) {
-            name += number;
-            i += 3;
-        } else {
-            name += fileNamePattern[i++];
-        }
-    }
+    std::string name = FolderPhotoGallery::FileNameFor(fileNamePattern, cm_next_picture_number(album.c_str()));
     cm_download(name.c_str(), png->data(), static_cast<int>(png->size()));
     Debug::Log("Saved the picture as the download " + name);
     return Permission::Granted;
