@@ -22,6 +22,7 @@
 #include <emscripten.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +73,11 @@ void Start(BrowserGame& game)
     Screen::Set(frame.width, frame.height, static_cast<float>(frame.dpi));
     FontRasterizer::SetCurrent(&game.font);
     BrowserPage::SetUpCanvas(frame.width, frame.height);
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2f", window.devicePixelRatio);
     Debug::Log("Colour Meadow in the browser: a " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
         + " frame for a " + std::to_string(static_cast<int>(window.width)) + " x " + std::to_string(static_cast<int>(window.height))
-        + " window at " + std::to_string(window.devicePixelRatio) + " device pixels per CSS pixel");
+        + " window at " + ratio + " device pixels per CSS pixel");
 
     game.session = std::make_unique<GameSession>(frame.width, frame.height, std::nullopt, AudioBackend::Speakers, game.buildScene);
     game.pointers = std::make_unique<PointerTracker>(game.session->engine().input(), frame.width, frame.height);

@@ -372,6 +372,33 @@ async function run() {
     const core = glowed.pixel(180, 400);
     check(distance(core, [255, 255, 255]) <= 60 && distance(core, glowBefore.pixel(180, 400)) > 60,
       `the glow stroke shines along the finger's path (${core})`);
+    // Two fingers: the one that went down first draws; the other, put down
+    // while the first is held, draws nothing.
+    let [ax, ay] = await toPage(page, 60, 700);
+    const first = await page.touchscreen.touchStart(ax, ay);
+    await sleep(100);
+    const [bx, by] = await toPage(page, 250, 180);
+    const second = await page.touchscreen.touchStart(bx, by);
+    for (let i = 1; i <= 12; ++i) {
+      await sleep(30);
+      [ax, ay] = await toPage(page, 60 + 240 * i / 12, 700 + 150 * i / 12);
+      await first.move(ax, ay);
+      if (i <= 4)
+        await second.move(bx + 15 * i, by + 10 * i);
+    }
+    await second.end();
+    await first.end();
+    await sleep(400);
+    const twoFingers = await shot(page, '08-two-fingers');
+    const firstDrew = distance(twoFingers.pixel(180, 775), glowed.pixel(180, 775)) > 60;
+    let secondDrew = 0;
+    for (let y = 170; y < 230; y += 3)
+      for (let x = 240; x < 320; x += 3)
+        if (distance(twoFingers.pixel(x, y), glowed.pixel(x, y)) > 60)
+          ++secondDrew;
+    check(firstDrew && secondDrew === 0,
+      `the first finger draws and a second one put down meanwhile does not (${firstDrew ? 'drew' : 'did not draw'}; ${secondDrew} samples under the second changed)`);
+
     // Saving the glow picture hands the browser a PNG to download.
     const downloads = path.join(out, 'downloads');
     fs.mkdirSync(downloads, {recursive: true});
