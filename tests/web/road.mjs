@@ -330,6 +330,11 @@ async function run() {
       check(differing <= 270 * 480 * 0.03, `the gallery looks as the desktop's (${differing} of ${270 * 480} samples differ)`);
     }
     const filled = await colourPicture(page, '03');
+    // The fill and the save ran on the pool's threads: every worker the page
+    // started runs one.
+    const threads = await page.evaluate(() => ({started: Module.workerThreads, running: PThread.runningWorkers.length}));
+    check(threads.started >= 1 && threads.running === threads.started,
+      `the threaded page's pool runs on its ${threads.started} workers (${threads.running} running)`);
     // Sound started with the first touches and is being fed.
     check(await page.evaluate(() => Module.cmAudio && Module.cmAudio.context.state === 'running'
       && Module.cmAudio.scheduledUntil > Module.cmAudio.context.currentTime),
