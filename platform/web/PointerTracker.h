@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/core/Math.h"
+
+#include <optional>
+
+class InputState;
+
+// Turns the browser's pointers (a mouse, a pen, each finger on a phone) into
+// the game's one primary pointer, as a phone's system does:
+//  1. A pointer going down while none is held becomes the primary pointer.
+//  2. Other pointers are ignored while it is held (a second finger, a palm).
+//  3. Only the primary pointer's moves reach the game.
+//  4. Its release ends the press where it was released; a cancel (the browser
+//     took the touch for a gesture) or the page losing focus ends it where it
+//     was last seen.
+//  5. A press outside the frame (on the bars beside it) is not a press; moves
+//     of a held pointer that leave the frame stay on its edge.
+// Positions come in CSS pixels from the canvas's top-left corner, with the
+// canvas's CSS size; the game gets frame pixels from the bottom-left.
+class PointerTracker {
+public:
+    PointerTracker(InputState& input, int frameWidth, int frameHeight);
+
+    struct Sample {
+        int id = 0;
+        double x = 0;
+        double y = 0;
+        double canvasWidth = 0;
+        double canvasHeight = 0;
+    };
+    void Down(const Sample& sample);
+    void Move(const Sample& sample);
+    void Up(const Sample& sample);
+    void Cancel(int id);
+    void ReleaseAll();
+
+    bool IsHeld() const { return m_primary.has_value(); }
+
+private:
+    // Null when the canvas has no size.
+    std::optional<Vector2> ToFrame(const Sample& sample, bool clampToFrame) const;
+
+    InputState& m_input;
+    int m_frameWidth;
+    int m_frameHeight;
+    std::optional<int> m_primary;
+    Vector2 m_last {};
+};
