@@ -157,6 +157,8 @@ void PictureLoader::HoldFull(Picture& picture, std::unique_ptr<Texture> lineArt)
 
 void PictureLoader::Update()
 {
+    // Without threads of its own, a few milliseconds of each frame decode.
+    m_queue->RunOnFrameLoop(0.004);
     for (Picture& picture : m_pictures) {
         if (!picture.fullSize || !picture.fullSize->IsDone())
             continue;

@@ -23,6 +23,6 @@ target_link_options(colour-meadow PRIVATE
 if(COLOUR_MEADOW_WEB_THREADS)
   # Every worker the game's pool uses is started with the page, so no thread
   # waits for a worker to load in the middle of a fill; the page decides how
-  # many (Module.workerThreads).
-  target_link_options(colour-meadow PRIVATE "-sPTHREAD_POOL_SIZE=Module['workerThreads']|0")
+  # many (Module.workerThreads), and one more is the gallery's picture decoder.
+  target_link_options(colour-meadow PRIVATE "-sPTHREAD_POOL_SIZE=(Module['workerThreads']|0)+1")
 endif()

@@ -331,10 +331,10 @@ async function run() {
     }
     const filled = await colourPicture(page, '03');
     // The fill and the save ran on the pool's threads: every worker the page
-    // started runs one.
+    // started for the pool runs one, and one more decodes the gallery's pictures.
     const threads = await page.evaluate(() => ({started: Module.workerThreads, running: PThread.runningWorkers.length}));
-    check(threads.started >= 1 && threads.running === threads.started,
-      `the threaded page's pool runs on its ${threads.started} workers (${threads.running} running)`);
+    check(threads.started >= 1 && threads.running === threads.started + 1,
+      `the threaded page's pool runs on its ${threads.started} workers, beside the picture decoder (${threads.running} running)`);
     // Sound started with the first touches and is being fed.
     check(await page.evaluate(() => Module.cmAudio && Module.cmAudio.context.state === 'running'
       && Module.cmAudio.scheduledUntil > Module.cmAudio.context.currentTime),
@@ -447,6 +447,13 @@ async function run() {
     const opened = browser.waitForTarget((t) => t.type() === 'page' && t.url() !== ours && t.url() !== 'about:blank',
       {timeout: 15000}).then((t) => t, () => null);
     await tapObject(page, 'GameManager._NewGame');
+    // A grown-up reads the three digits the gate spells out and taps them.
+    const words = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'];
+    const prompt = await waitFor(page, 'GatePrompt').catch(() => null);
+    const digits = prompt ? prompt.text.split(',').map((w) => words.indexOf(w.trim())) : [];
+    check(digits.length === 3 && digits.every((d) => d >= 0), `the grown-ups' gate asks for three digits ("${prompt ? prompt.text : ''}")`);
+    for (const d of digits)
+      await tapObject(page, `GateKey ${d}`);
     const tab = await opened;
     check(tab !== null, `a link opens in a new tab (${tab ? tab.url() : 'none'})`);
     if (tab)
