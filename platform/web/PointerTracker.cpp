@@ -27,48 +27,59 @@ std::optional<Vector2> PointerTracker::ToFrame(const Sample& sample, bool clampT
     return Vector2 {static_cast<float>(x), static_cast<float>(m_frameHeight - y)};
 }
 
+PointerTracker::Held* PointerTracker::Find(int id)
+{
+    for (Held& h : m_held) {
+        if (h.id == id)
+            return &h;
+    }
+    return nullptr;
+}
+
 void PointerTracker::Down(const Sample& sample)
 {
-    if (m_primary)
+    if (Find(sample.id))
         return;
     std::optional<Vector2> at = ToFrame(sample, false);
     if (!at)
         return;
-    m_primary = sample.id;
-    m_last = *at;
-    m_input.QueuePointerDown(*at);
+    m_held.push_back({sample.id, *at});
+    m_input.QueueFingerDown(sample.id, *at);
 }
 
 void PointerTracker::Move(const Sample& sample)
 {
-    if (m_primary != sample.id)
+    Held* held = Find(sample.id);
+    if (!held)
         return;
     if (std::optional<Vector2> at = ToFrame(sample, true)) {
-        m_last = *at;
-        m_input.QueuePointerMove(*at);
+        held->last = *at;
+        m_input.QueueFingerMove(sample.id, *at);
     }
 }
 
 void PointerTracker::Up(const Sample& sample)
 {
-    if (m_primary != sample.id)
+    Held* held = Find(sample.id);
+    if (!held)
         return;
     if (std::optional<Vector2> at = ToFrame(sample, true))
-        m_last = *at;
-    m_primary.reset();
-    m_input.QueuePointerUp(m_last);
+        held->last = *at;
+    Cancel(sample.id);
 }
 
 void PointerTracker::Cancel(int id)
 {
-    if (m_primary != id)
+    Held* held = Find(id);
+    if (!held)
         return;
-    m_primary.reset();
-    m_input.QueuePointerUp(m_last);
+    const Vector2 last = held->last;
+    m_held.erase(m_held.begin() + (held - m_held.data()));
+    m_input.QueueFingerUp(id, last);
 }
 
 void PointerTracker::ReleaseAll()
 {
-    if (m_primary)
-        Cancel(*m_primary);
+    while (!m_held.empty())
+        Cancel(m_held.front().id);
 }

@@ -28,29 +28,40 @@ struct PointerTrackerTest : ::testing::Test {
     }
 };
 
-TEST_F(PointerTrackerTest, FirstFingerIsThePointerAndOthersAreIgnoredWhileItIsHeld)
+// The first finger is the pointer that paints; the second pinches beside it,
+// and its release does not end the first finger's press; a third is ignored.
+TEST_F(PointerTrackerTest, TheFirstTwoFingersAreThePrimaryAndSecondPointers)
 {
     pointers.Down(At(1, 10, 20));
-    pointers.Down(At(2, 40, 90));       // a second finger
-    pointers.Move(At(2, 45, 95));
-    pointers.Up(At(2, 45, 95));
+    pointers.Down(At(2, 40, 90));
+    pointers.Down(At(4, 5, 5));         // a third finger, or a palm
     Frame press = Next();
     EXPECT_TRUE(press.down);
     EXPECT_FLOAT_EQ(press.position.x, 20);
     EXPECT_FLOAT_EQ(press.position.y, 160);
+    const PointerState& second = input.Pointer(PointerId::Second);
+    EXPECT_TRUE(second.wentDown);
+    EXPECT_FLOAT_EQ(second.position.x, 80);
+    EXPECT_FLOAT_EQ(second.position.y, 20);
 
     pointers.Move(At(1, 30, 50));
+    pointers.Move(At(2, 45, 95));
+    pointers.Up(At(2, 45, 95));
     Frame moved = Next();
     EXPECT_TRUE(moved.held);
     EXPECT_FALSE(moved.up) << "the second finger's release must not end the first finger's press";
     EXPECT_FLOAT_EQ(moved.position.x, 60);
     EXPECT_FLOAT_EQ(moved.position.y, 100);
+    EXPECT_FLOAT_EQ(input.Pointer(PointerId::Second).position.x, 90) << "the second finger's own move";
+    Next();
+    EXPECT_FALSE(input.Pointer(PointerId::Second).held);
 
     pointers.Up(At(1, 30, 50));
+    pointers.Up(At(4, 5, 5));
     EXPECT_TRUE(Next().up);
     EXPECT_FALSE(pointers.IsHeld());
 
-    // Once the first finger is lifted, the next one down is the pointer.
+    // Once the fingers are lifted, the next one down is the pointer.
     pointers.Down(At(3, 25, 50));
     Frame again = Next();
     EXPECT_TRUE(again.down);

@@ -273,7 +273,45 @@ async function colourPicture(page, name) {
   const after = await shot(page, `${name}-filled`);
   const colour = after.pixel(fx, fy);
   check(distance(colour, [255, 255, 255]) > 40, `${name}: the bucket coloured the background (${colour})`);
+  await pinchZooms(page, name, area, after);
   return {area, colour, after, point: [fx, fy]};
+}
+
+// Two fingers spread over the picture zoom in (the screen shows a part of it,
+// bigger); brought together again they zoom back out to the whole picture.
+async function pinchZooms(page, name, area, whole) {
+  const client = await page.createCDPSession();
+  const [cx, cy] = [area[0] + area[2] / 2, area[1] + area[3] / 2];
+  const fingers = async (type, spread) => {
+    const points = [];
+    for (const [id, side] of [[1, -1], [2, 1]]) {
+      const [px, py] = await toPage(page, cx + side * spread, cy);
+      points.push({x: px, y: py, id});
+    }
+    await client.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : points});
+  };
+  const pinch = async (from, to) => {
+    await fingers('touchStart', from);
+    for (let i = 1; i <= 10; ++i) {
+      await sleep(40);
+      await fingers('touchMove', from + (to - from) * i / 10);
+    }
+    await sleep(60);
+    await fingers('touchEnd', to);
+    await sleep(400);
+  };
+  await pinch(30, 90);
+  const zoomed = await shot(page, `${name}-pinched`);
+  // Over the whole drawing area, where the picture sits.
+  let differing = 0;
+  for (let y = area[1]; y < area[1] + 640; y += 4)
+    for (let x = area[0]; x < area[0] + area[2]; x += 4)
+      if (distance(zoomed.pixel(x, y), whole.pixel(x, y)) > 40)
+        ++differing;
+  check(differing > 400, `${name}: two fingers spread zoom into the picture (${differing} samples changed)`);
+  await pinch(90, 30);
+  await pinch(90, 30);
+  await client.detach();
 }
 
 // The desktop's gallery, headless, with the same seed, offline.
