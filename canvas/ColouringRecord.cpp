@@ -44,7 +44,11 @@ class Writer {
 public:
     explicit Writer(std::vector<uint8_t>& out) : m_out(out) {}
     void Byte(uint8_t b) { m_out.push_back(b); }
-    void Bytes(std::span<const uint8_t> bytes) { m_out.insert(m_out.end(), bytes.begin(), bytes.end()); }
+    void Bytes(std::span<const uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            m_out.push_back(b);
+    }
     void Varint(uint64_t v)
     {
         while (v >= 0x80) {
@@ -439,7 +443,8 @@ std::vector<uint8_t> ColouringRecord::Encode() const
     std::vector<uint8_t> out;
     out.reserve(EncodedSize());
     Writer w(out);
-    w.Bytes(kMagic);
+    for (uint8_t b : kMagic)
+        w.Byte(b);
     w.Varint(static_cast<uint32_t>(std::max(m_width, 0)));
     w.Varint(static_cast<uint32_t>(std::max(m_height, 0)));
     w.Fixed(m_endHash, 8);

@@ -42,11 +42,12 @@ struct KeepStyle {
     // this many points takes, and pops in at its end; a stroke never takes
     // less, so that every step is seen.
     double PopPoints = 12;
-    // The animated picture: frames a second, how long its last frame stays
-    // (milliseconds), and the most it may take (bytes); a film that comes
-    // out larger is made again at half the frame rate.
+    // The animated picture: frames a second, how long the finished picture
+    // stays before it plays again (seconds, in frames of the same length),
+    // and the most it may take (bytes); a film that comes out larger is made
+    // again at half the frame rate.
     int FilmFramesPerSecond = 15;
-    int FilmLastFrameMs = 2000;
+    int FilmHoldSeconds = 2;
     size_t MaxFilmBytes = 4u << 20;
     const char* Album = "Colour Meadow";
 };
@@ -546,14 +547,15 @@ std::optional<std::vector<uint8_t>> Painter::MakeReplayFilm()
             return std::nullopt;
         AnimatedPngWriter writer(area.width, area.height);
         const int frames = static_cast<int>(std::lround(kKeep.Seconds * fps)) + 1;
-        const int milliseconds = static_cast<int>(std::lround(1000.0 / fps));
-        for (int k = 0; k < frames; ++k) {
-            film.Advance(*this, static_cast<double>(k) / fps);
-            CopyArea(*film.colour, area, frame);
-            if (!writer.AddFrame(frame, milliseconds))
+        const AnimatedPngWriter::Delay delay {1, static_cast<uint16_t>(fps)};
+        for (int k = 0; k < frames + kKeep.FilmHoldSeconds * fps; ++k) {
+            if (k < frames) {
+                film.Advance(*this, static_cast<double>(k) / fps);
+                CopyArea(*film.colour, area, frame);
+            }
+            if (!writer.AddFrame(frame, delay))
                 return std::nullopt;
         }
-        writer.SetLastDelay(kKeep.FilmLastFrameMs);
         auto bytes = writer.Finish();
         if (!bytes)
             return std::nullopt;

@@ -82,7 +82,7 @@ std::vector<uint8_t> ImageData(std::span<const uint8_t> png)
     return data;
 }
 
-bool IsDelay(int milliseconds) { return milliseconds >= 1 && milliseconds <= 65535; }
+bool IsDelay(AnimatedPngWriter::Delay delay) { return delay.numerator > 0 && delay.denominator > 0; }
 }
 
 AnimatedPngWriter::AnimatedPngWriter(int width, int height)
@@ -96,7 +96,7 @@ AnimatedPngWriter::AnimatedPngWriter(int width, int height)
 
 AnimatedPngWriter::~AnimatedPngWriter() = default;
 
-bool AnimatedPngWriter::AddFrame(std::span<const Color32> pixels, int milliseconds)
+bool AnimatedPngWriter::AddFrame(std::span<const Color32> pixels, Delay delay)
 {
     const size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     if (count == 0 || pixels.size() != count) {
@@ -104,9 +104,10 @@ bool AnimatedPngWriter::AddFrame(std::span<const Color32> pixels, int millisecon
             + " x " + std::to_string(m_height) + "; it is left out");
         return false;
     }
-    if (!IsDelay(milliseconds) || FrameCount() >= kMaxFrames) {
-        Debug::Log("APNG: a frame of " + std::to_string(milliseconds) + " ms, frame " + std::to_string(FrameCount() + 1)
-            + ", is left out (delays are 1 to 65535 ms, at most " + std::to_string(kMaxFrames) + " frames)");
+    if (!IsDelay(delay) || FrameCount() >= kMaxFrames) {
+        Debug::Log("APNG: frame " + std::to_string(FrameCount() + 1) + ", shown " + std::to_string(delay.numerator) + "/"
+            + std::to_string(delay.denominator) + " s, is left out (a frame shows for some time, at most " + std::to_string(kMaxFrames)
+            + " frames)");
         return false;
     }
     const size_t w = static_cast<size_t>(m_width);
@@ -152,7 +153,7 @@ bool AnimatedPngWriter::AddFrame(std::span<const Color32> pixels, int millisecon
                 &pixels[static_cast<size_t>(bottom + y) * w + static_cast<size_t>(left)], static_cast<size_t>(partWidth) * sizeof(Color32));
         frame.left = left;
         frame.top = m_height - 1 - top;
-        frame.milliseconds = milliseconds;
+        frame.delay = delay;
         m_previous.assign(pixels.begin(), pixels.end());
         m_frames.push_back(std::move(frame));
     } catch (const std::bad_alloc&) {
@@ -160,15 +161,6 @@ bool AnimatedPngWriter::AddFrame(std::span<const Color32> pixels, int millisecon
         return false;
     }
     return true;
-}
-
-void AnimatedPngWriter::SetLastDelay(int milliseconds)
-{
-    if (m_frames.empty() || !IsDelay(milliseconds)) {
-        Debug::Log("APNG: no last frame to show for " + std::to_string(milliseconds) + " ms");
-        return;
-    }
-    m_frames.back().milliseconds = milliseconds;
 }
 
 std::optional<std::vector<uint8_t>> AnimatedPngWriter::Finish(int plays) const
@@ -211,8 +203,8 @@ std::optional<std::vector<uint8_t>> AnimatedPngWriter::Finish(int plays) const
             PutBigEndian32(fctl + 8, static_cast<uint32_t>(frame.part->Height()));
             PutBigEndian32(fctl + 12, static_cast<uint32_t>(frame.left));
             PutBigEndian32(fctl + 16, static_cast<uint32_t>(frame.top));
-            PutBigEndian16(fctl + 20, static_cast<uint16_t>(frame.milliseconds));
-            PutBigEndian16(fctl + 22, 1000);
+            PutBigEndian16(fctl + 20, frame.delay.numerator);
+            PutBigEndian16(fctl + 22, frame.delay.denominator);
             fctl[24] = kDisposeNone;
             fctl[25] = kBlendSource;
             AppendChunk(out, "fcTL", {}, fctl);

@@ -10,6 +10,15 @@
 
 class Texture;
 
+// How long a frame of an animated PNG shows: numerator / denominator
+// seconds. Players that turn a film into frames of one rate (ffmpeg, and
+// ImageMagick through it) count exactly the frames written when all share
+// one delay.
+struct AnimatedPngDelay {
+    uint16_t numerator = 1;
+    uint16_t denominator = 15;
+};
+
 // An animated PNG (APNG) made one whole frame at a time. Each frame after
 // the first keeps only the rectangle that changed since the one before and
 // is laid over it, so a film in which a little changes at a time stays
@@ -20,6 +29,7 @@ class AnimatedPngWriter {
 public:
     // The most frames a writer takes; a film is never longer.
     static constexpr int kMaxFrames = 4096;
+    using Delay = AnimatedPngDelay;
 
     // A film of width x height pixels (1 to kMaxPngDimension a side).
     AnimatedPngWriter(int width, int height);
@@ -28,13 +38,9 @@ public:
     AnimatedPngWriter& operator=(const AnimatedPngWriter&) = delete;
 
     // Adds a frame of width x height pixels, row 0 at the bottom as in a
-    // texture, shown for `milliseconds` (1 to 65535). False (logged) for a
-    // frame of the wrong size, a bad delay or one frame too many; the film
-    // is then as it was.
-    [[nodiscard]] bool AddFrame(std::span<const Color32> pixels, int milliseconds);
-    // How long the last frame added is shown, in milliseconds (1 to 65535);
-    // a film's last frame usually stays up longer.
-    void SetLastDelay(int milliseconds);
+    // texture. False (logged) for a frame of the wrong size, a delay of no
+    // time or one frame too many; the film is then as it was.
+    [[nodiscard]] bool AddFrame(std::span<const Color32> pixels, Delay delay = {});
 
     [[nodiscard]] int FrameCount() const { return static_cast<int>(m_frames.size()); }
     [[nodiscard]] int Width() const { return m_width; }
@@ -49,7 +55,7 @@ private:
         std::unique_ptr<Texture> part; // the changed rectangle
         int left = 0;                  // of the rectangle, from the film's left edge
         int top = 0;                   // of the rectangle, from the film's top edge
-        int milliseconds = 0;
+        Delay delay;
     };
 
     int m_width;

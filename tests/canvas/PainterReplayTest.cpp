@@ -436,7 +436,7 @@ TEST_F(PainterReplayTest, TheCameraDuringAReplayKeepsTheReplayAsAnAnimatedPictur
     const Painter::PixelArea area = painter->PictureArea();
     EXPECT_EQ(header.width, static_cast<uint32_t>(area.width));
     EXPECT_EQ(header.height, static_cast<uint32_t>(area.height));
-    EXPECT_EQ(header.frames, 151u) << "ten seconds at fifteen frames, and the first";
+    EXPECT_EQ(header.frames, 181u) << "ten seconds at fifteen frames a second, the first, and two seconds of the finished picture";
     EXPECT_LE(film.bytes.size(), 4u << 20);
     EXPECT_EQ(painter->SavedSign->showing(), SaveSign::Showing::Saved);
     EXPECT_TRUE(SamePixels(ColourLayer(), picture));

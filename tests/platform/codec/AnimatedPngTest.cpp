@@ -154,7 +154,7 @@ TEST(AnimatedPngTest, AFilmPlaysBackEveryFrameExactlyAndKeepsOnlyWhatChanged)
     };
     AnimatedPngWriter writer(w, h);
     std::vector<std::vector<Color32>> given {frame};
-    ASSERT_TRUE(writer.AddFrame(frame, 100));
+    ASSERT_TRUE(writer.AddFrame(frame, {1, 10}));
     for (const Change& c : changes) {
         if (c.x0 <= c.x1) {
             if (std::string(c.name) == "two far corners") {
@@ -166,10 +166,9 @@ TEST(AnimatedPngTest, AFilmPlaysBackEveryFrameExactlyAndKeepsOnlyWhatChanged)
                         frame[static_cast<size_t>(x + y * w)].b ^= 0x5a;
             }
         }
-        ASSERT_TRUE(writer.AddFrame(frame, 100));
+        ASSERT_TRUE(writer.AddFrame(frame, c.x0 > c.x1 ? AnimatedPngWriter::Delay {2, 1} : AnimatedPngWriter::Delay {1, 10}));
         given.push_back(frame);
     }
-    writer.SetLastDelay(2000);
     auto film = writer.Finish();
     ASSERT_TRUE(film);
 
@@ -182,7 +181,7 @@ TEST(AnimatedPngTest, AFilmPlaysBackEveryFrameExactlyAndKeepsOnlyWhatChanged)
         if (i > 0) {
             EXPECT_EQ(played.partAreas[i], changes[i - 1].expectedArea) << "only the changed rectangle is kept";
         }
-        EXPECT_EQ(played.milliseconds[i], i + 1 == given.size() ? 2000 : 100);
+        EXPECT_EQ(played.milliseconds[i], i > 0 && changes[i - 1].x0 > changes[i - 1].x1 ? 2000 : 100);
     }
     // A plain PNG reader sees the first frame.
     auto still = DecodePng(*film);
@@ -195,12 +194,12 @@ TEST(AnimatedPngTest, RefusesFramesThatDoNotFitAndAnEmptyFilm)
     AnimatedPngWriter writer(4, 3);
     EXPECT_FALSE(writer.Finish()) << "no frames, no film";
     std::vector<Color32> small(11), right(12), large(13);
-    EXPECT_FALSE(writer.AddFrame(small, 100));
-    EXPECT_FALSE(writer.AddFrame(large, 100));
-    EXPECT_FALSE(writer.AddFrame(right, 0)) << "a frame is shown for a while";
-    EXPECT_FALSE(writer.AddFrame(right, 70000)) << "delays fit the format's 16 bits";
+    EXPECT_FALSE(writer.AddFrame(small));
+    EXPECT_FALSE(writer.AddFrame(large));
+    EXPECT_FALSE(writer.AddFrame(right, {0, 10})) << "a frame is shown for a while";
+    EXPECT_FALSE(writer.AddFrame(right, {1, 0}));
     EXPECT_EQ(writer.FrameCount(), 0);
-    EXPECT_TRUE(writer.AddFrame(right, 100));
+    EXPECT_TRUE(writer.AddFrame(right));
     EXPECT_EQ(writer.FrameCount(), 1);
     auto film = writer.Finish();
     ASSERT_TRUE(film);
