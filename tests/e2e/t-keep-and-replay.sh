@@ -71,10 +71,9 @@ film="$WORK/pictures/Colour Meadow/Flower film 1.png"
 [ -f "$film" ] || fail "the camera during the replay kept no Flower film 1.png"
 sqlite3 "$WORK/data/prefs.sqlite3" "SELECT value FROM prefs WHERE key = 'image_1'" >"$WORK/image_1.b64"
 python3 - "$HERE/check.py" "$still" "$WORK/image_1.b64" <<'PY' || fail "the kept picture is not the picture's area of the stored colouring"
-import base64, importlib.util, sys, tempfile
-spec = importlib.util.spec_from_file_location("check", sys.argv[1])
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+import base64, os, sys, tempfile
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import check
 def rows(path):
     w, h, raw = check.pixels(path)
     return w, h, [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 3]) for x in range(w)] for y in range(h)]
@@ -112,10 +111,9 @@ PY
 grep -q "Keeping the picture Flower in the album Colour Meadow: permission result Granted" "$WORK/data/debug.log" || fail "no log line for the kept picture"
 # Three seconds in, the replay is under way; after it, the picture is back.
 python3 - "$HERE/check.py" "$WORK/coloured.png" "$WORK/replaying.png" "$WORK/replayed.png" "$WORK/colouring.json" <<'PY' || fail "the replay did not show the colouring being made"
-import importlib.util, json, sys
-spec = importlib.util.spec_from_file_location("check", sys.argv[1])
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+import json, os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import check
 area = [o for o in json.load(open(sys.argv[5])) if o["name"] == "CustomSize"][0]["rect"]
 x0, y0, w, h = (int(v) for v in area)
 def canvas(path):
