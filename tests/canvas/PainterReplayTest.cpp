@@ -182,9 +182,12 @@ public:
             if (!painter->IsReplaying())
                 break;
             played.lasted = frame * kStep;
-            played.lastFrame = painter->ReplayLayer()->GetPixels32();
-            if (played.paintedBy < 0 && SamePixels(played.lastFrame, finished))
+            const auto shown = painter->ReplayLayer()->Pixels();
+            if (played.paintedBy < 0 && SamePixels(shown, finished))
                 played.paintedBy = frame * kStep;
+            // Only the end is kept: a copy a frame would slow the runs.
+            if (played.lasted > 9)
+                played.lastFrame.assign(shown.begin(), shown.end());
         }
         return played;
     }
