@@ -5,8 +5,8 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev
   libjpeg62-turbo-dev libsqlite3-dev libdeflate-dev librsvg2-bin fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick python3 sqlite3)
-BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick ffmpeg python3 sqlite3)
+BENCH_PACKAGES=(libbenchmark-dev libopencv-dev libgif-dev)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The browser build: the compiler, and what turns Debian source packages into
 # the C libraries it links (apt-get source unpacks with dpkg-dev; SQLite's tree
