@@ -2,7 +2,6 @@
 
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
-#include "app/SetImage.h"
 #include "canvas/RecordStore.h"
 #include "glow/SaveSign.h"
 #include "picker/InfiniteScroll.h"
@@ -459,7 +458,12 @@ Painter::PixelArea Painter::PictureArea() const
     const Sprite* lineArt = TargetTex && TargetTex->sprite ? TargetTex->sprite.get() : nullptr;
     if (!lineArt || texWidth <= 0 || texHeight <= 0)
         return whole;
-    const Rect fit = SetImage::PictureOnCanvas({static_cast<float>(texWidth), static_cast<float>(texHeight)}, lineArt);
+    if (!(lineArt->rect.width > 0) || !(lineArt->rect.height > 0))
+        return whole;
+    // Where the outline display put the line art: fitted inside the canvas,
+    // keeping its shape, centred (the image's own rule).
+    const Rect fit = Image::FitInside({0, 0, static_cast<float>(texWidth), static_cast<float>(texHeight)},
+        lineArt->rect.width / lineArt->rect.height);
     const int x0 = std::clamp(static_cast<int>(std::lround(fit.x)), 0, texWidth);
     const int y0 = std::clamp(static_cast<int>(std::lround(fit.y)), 0, texHeight);
     const int x1 = std::clamp(static_cast<int>(std::lround(fit.x + fit.width)), 0, texWidth);
