@@ -67,17 +67,22 @@ bool BrowserReachability::IsReachable() const { return !m_forceOffline && cm_is_
 
 PhotoGallery::Permission BrowserPhotoGallery::SaveImage(const Texture& image, const std::string& album, const std::string& fileNamePattern)
 {
-    if (!IsSafeName(album) || !IsSafeName(fileNamePattern) || fileNamePattern.find("{0}") == std::string::npos) {
-        Debug::Log("Not saving the picture: the album \"" + album + "\" or file name \"" + fileNamePattern + "\" is not a plain name with a {0}");
-        return Permission::Denied;
-    }
     std::optional<std::vector<uint8_t>> png = EncodePng(image);
     if (!png) {
         Debug::Log("Not saving the picture: it could not be encoded");
         return Permission::Denied;
     }
+    return SaveFile(*png, album, fileNamePattern);
+}
+
+PhotoGallery::Permission BrowserPhotoGallery::SaveFile(std::span<const uint8_t> bytes, const std::string& album, const std::string& fileNamePattern)
+{
+    if (!IsSafeName(album) || !IsSafeName(fileNamePattern) || fileNamePattern.find("{0}") == std::string::npos) {
+        Debug::Log("Not saving the picture: the album \"" + album + "\" or file name \"" + fileNamePattern + "\" is not a plain name with a {0}");
+        return Permission::Denied;
+    }
     std::string name = FolderPhotoGallery::FileNameFor(fileNamePattern, cm_next_picture_number(album.c_str()));
-    cm_download(name.c_str(), png->data(), static_cast<int>(png->size()));
+    cm_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
     Debug::Log("Saved the picture as the download " + name);
     return Permission::Granted;
 }

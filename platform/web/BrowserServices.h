@@ -32,6 +32,7 @@ private:
 class BrowserPhotoGallery final : public PhotoGallery {
 public:
     Permission SaveImage(const Texture& image, const std::string& album, const std::string& fileNamePattern) override;
+    Permission SaveFile(std::span<const uint8_t> bytes, const std::string& album, const std::string& fileNamePattern) override;
 };
 
 // A page cannot show a reminder while it is closed, so none is kept; the
