@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshCollider.h"
 #include "platform/graphics/MeshFilter.h"
@@ -151,7 +152,7 @@ void GlowManager::Update() { MousePaint(); }
 void GlowManager::MousePaint()
 {
     if (IsPointerOverUIObject()) {
-        ForgetStroke();
+        FinishStroke();
         return;
     }
     if (Input::GetMouseButtonDown(0)) {
@@ -200,7 +201,7 @@ void GlowManager::MousePaint()
             WhiteLine->BezierInterpolate();
         if (ColorLine)
             ColorLine->BezierInterpolate();
-        ForgetStroke();
+        FinishStroke();
         if (GameManager::instance)
             GameManager::instance->Draw_Effect(DrawColor);
     }
@@ -290,6 +291,17 @@ std::vector<GameObject*> GlowManager::LiveStrokes() const
     return strokes;
 }
 
+void GlowManager::FinishStroke()
+{
+    if (StrokeLayer) {
+        for (Line* line : {WhiteLine, ColorLine}) {
+            if (auto* renderer = line ? line->gameObject().GetComponent<LineRenderer>() : nullptr)
+                StrokeLayer->Add(*renderer);
+        }
+    }
+    ForgetStroke();
+}
+
 void GlowManager::ForgetStroke()
 {
     WhiteLine = nullptr;
@@ -308,6 +320,7 @@ void GlowManager::RemapReferences(const CloneMap& map)
     map.Remap(myRenderer);
     map.Remap(MainCanvas);
     map.Remap(SavedSign);
+    map.Remap(StrokeLayer);
 }
 
 void GlowManager::Describe(DumpFields& out) const
