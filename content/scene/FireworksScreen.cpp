@@ -11,6 +11,7 @@
 #include "fireworks/Line.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Mesh.h"
@@ -126,8 +127,23 @@ GameObject& BuildLineTemplate(Engine& e)
     renderer.material->name = "Fuse";
     renderer.material->SetFloat("_Softness", 0.75f);
     renderer.sortingOrder = kStrokeOrder;
+    // Of one colour and width, and burnt away from its front as it flies:
+    // only the rows near the front change.
+    renderer.redraw = LineRenderer::Redraw::AtTheEnds;
     line.AddComponent<Line>();
     return line;
+}
+
+// The fuses of the flying fireworks, shaded once and then only where they
+// burn away, added onto the sky where the strokes are drawn (they add
+// their light, so the order among them makes no difference).
+LineLayer& BuildFuseLayer(Engine& e, GameObject& panel)
+{
+    GameObject& object = e.CreateObject("FuseLayer", &panel);
+    object.layer = 0;
+    LineLayer& layer = object.AddComponent<LineLayer>();
+    layer.sortingOrder = kStrokeOrder;
+    return layer;
 }
 
 // The flying firework: a white-hot head in a warm glow, shedding golden
@@ -279,6 +295,7 @@ FireworksManager& BuildFireworksScreen(SceneParts& parts)
     FireworksManager& manager = quad.AddComponent<FireworksManager>();
     manager.Maincam = parts.camera;
     manager.LineTemplate = &BuildLineTemplate(e);
+    manager.FuseLayer = &BuildFuseLayer(e, panel);
     manager.Mecha = &BuildMecha(e, glitter);
     manager.Fire = BuildBursts(e, pictures.front(), glitter);
     for (const auto& picture : pictures)
