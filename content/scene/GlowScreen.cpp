@@ -5,8 +5,8 @@
 #include "content/scene/SaveSignBuilder.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
-#include "content/shaders/CanvasShaders.h"
 #include "content/shaders/LineShaders.h"
+#include "content/shaders/SkyShaders.h"
 #include "content/textures/SwatchTextures.h"
 #include "fireworks/Line.h"
 #include "glow/GlowManager.h"
@@ -369,7 +369,7 @@ GameObject& BuildScreenQuad(Engine& e, GameObject& panel)
     MeshRenderer& renderer = quad.AddComponent<MeshRenderer>();
     Random random(kSkySeed);
     std::vector<Star> stars = MakeStars(random);
-    renderer.material = std::make_shared<Material>(CanvasDisplayShader());
+    renderer.material = std::make_shared<Material>(StarrySkyShader());
     renderer.material->name = "NightSky";
     renderer.material->SetTexture("_MainTex", NightSky(stars, random));
     renderer.material->SetTexture("_StarBackgroundTex", Twinkles(stars));
