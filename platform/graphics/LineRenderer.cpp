@@ -304,6 +304,17 @@ Vector3 LineRenderer::ToWorld(Vector3 position) const
 
 Bounds LineRenderer::bounds() const
 {
+    // Asked for every frame by every camera's sort, also for held lines.
+    const BoundsSource source {m_positionsRevision, startWidth, endWidth, useWorldSpace, transform().position(),
+        useWorldSpace ? Vector3 {} : transform().lossyScale()};
+    if (m_bounds && m_bounds->source == source)
+        return m_bounds->bounds;
+    m_bounds = KeptBounds {source, BoundsNow()};
+    return m_bounds->bounds;
+}
+
+Bounds LineRenderer::BoundsNow() const
+{
     bool any = false;
     Vector3 lo {}, hi {};
     for (const Vector3& p : m_positions) {

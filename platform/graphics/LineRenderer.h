@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -225,7 +226,23 @@ private:
         LayerLink& operator=(const LayerLink&) { return *this; }
     };
 
+    // What bounds() is made from, and the bounds last made.
+    struct BoundsSource {
+        uint64_t positions = 0;
+        float startWidth = 0;
+        float endWidth = 0;
+        bool worldSpace = true;
+        Vector3 position {};
+        Vector3 scale {};
+        bool operator==(const BoundsSource&) const = default;
+    };
+    struct KeptBounds {
+        BoundsSource source;
+        Bounds bounds;
+    };
+
     Vector3 ToWorld(Vector3 position) const;
+    Bounds BoundsNow() const;
     void InvalidateColors()
     {
         m_colorTable.clear();
@@ -276,5 +293,6 @@ private:
     mutable std::vector<Color> m_colorTable;
     mutable bool m_oneColor = true; // the whole table is one colour
     mutable Coverage m_coverage;
+    mutable std::optional<KeptBounds> m_bounds;
     LayerLink m_layer;
 };
