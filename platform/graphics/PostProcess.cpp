@@ -212,38 +212,34 @@ void PostProcess::Blur(const Settings& s)
     buffers[1] = m_scratch.data();
 
     // Down the columns: one running sum per column, swept a row at a time so
-    // memory is read in order; bands of columns, three passes each.
+    // memory is read in order. The sums of a row do not wait on each other,
+    // so one thread keeps up, where bands of columns would each walk every
+    // row.
     m_row.assign(static_cast<size_t>(w), Light {});
-    auto down = [&](int first, int end) {
-        auto rowOf = [w](Light* v, int y) { return v + static_cast<size_t>(y) * static_cast<size_t>(w); };
-        for (int pass = 0; pass < 3; ++pass) {
-            Light* src = buffers[pass % 2];
-            Light* dst = buffers[(pass + 1) % 2];
-            std::fill(m_row.begin() + first, m_row.begin() + end, Light {});
-            for (int y = 0; y <= boxRadius && y < h; ++y) {
-                const Light* in = rowOf(src, y);
-                for (int x = first; x < end; ++x)
-                    add(m_row[static_cast<size_t>(x)], in[x], 1);
-            }
-            for (int y = 0; y < h; ++y) {
-                Light* out = rowOf(dst, y);
-                const Light* entering = y + boxRadius + 1 < h ? rowOf(src, y + boxRadius + 1) : nullptr;
-                const Light* leaving = y - boxRadius >= 0 ? rowOf(src, y - boxRadius) : nullptr;
-                for (int x = first; x < end; ++x) {
-                    Light& sum = m_row[static_cast<size_t>(x)];
-                    out[x] = sum * scale;
-                    if (entering)
-                        add(sum, entering[x], 1);
-                    if (leaving)
-                        add(sum, leaving[x], -1);
-                }
+    auto rowOf = [w](Light* v, int y) { return v + static_cast<size_t>(y) * static_cast<size_t>(w); };
+    for (int pass = 0; pass < 3; ++pass) {
+        Light* src = buffers[pass % 2];
+        Light* dst = buffers[(pass + 1) % 2];
+        std::fill(m_row.begin(), m_row.end(), Light {});
+        for (int y = 0; y <= boxRadius && y < h; ++y) {
+            const Light* in = rowOf(src, y);
+            for (int x = 0; x < w; ++x)
+                add(m_row[static_cast<size_t>(x)], in[x], 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            Light* out = rowOf(dst, y);
+            const Light* entering = y + boxRadius + 1 < h ? rowOf(src, y + boxRadius + 1) : nullptr;
+            const Light* leaving = y - boxRadius >= 0 ? rowOf(src, y - boxRadius) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                Light& sum = m_row[static_cast<size_t>(x)];
+                out[x] = sum * scale;
+                if (entering)
+                    add(sum, entering[x], 1);
+                if (leaving)
+                    add(sum, leaving[x], -1);
             }
         }
-    };
-    // Bands of columns, four small pixels (a cache line) at a time, so that
-    // no two threads write to one line.
-    const int groups = (w + 3) / 4;
-    InBands(groups, static_cast<int64_t>(h) * 4 * 3, [&](int first, int end) { down(first * 4, std::min(end * 4, w)); });
+    }
     m_light.swap(m_scratch);
 }
 

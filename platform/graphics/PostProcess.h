@@ -17,10 +17,10 @@ class Texture;
 //    times `intensity`.
 // The target's alpha only ever rises, so glow shows on a transparent target
 // too. Settings that are not numbers are logged once and replaced by their
-// defaults. Each step works in bands of rows (of columns, down the columns)
-// on the shared worker pool once the target is large enough to pay; every
-// value is worked out by the same steps however it is banded, so the
-// picture never depends on the banding.
+// defaults. The gathering, the blur along the rows and the adding back work
+// in bands of rows on the shared worker pool once the target is large
+// enough to pay; every value is worked out by the same steps however it is
+// banded, so the picture never depends on the banding.
 class PostProcess {
 public:
     // Brightness 0..1 of the brightest channel where the glow starts, so
