@@ -151,6 +151,11 @@ void GlowManager::Update() { MousePaint(); }
 
 void GlowManager::MousePaint()
 {
+    // No pointer and no stroke: nothing below would happen, and the hit
+    // test walks the whole interface, finished strokes included.
+    const bool pointerActive = Input::GetMouseButtonDown(0) || Input::GetMouseButton(0) || Input::GetMouseButtonUp(0);
+    if (!pointerActive && !WhiteLine && !ColorLine)
+        return;
     if (IsPointerOverUIObject()) {
         FinishStroke();
         return;
