@@ -43,14 +43,10 @@ void Twinkle(Color32& out, Color32 star, int tx, int ty, float time)
     out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
 }
 
-// One row of the sky as last stretched: the span it was made for, its
-// pixels before the twinkle, and the star texels it shows.
-struct SkyRow {
-    struct Star {
-        int i; // pixel of the span
-        int sx; // star texel column
-        Color32 star;
-    };
+// One row of a sky as last drawn: the span it was made for, its pixels
+// before the stars twinkle, and the star texels it shows.
+template <class Star>
+struct KeptRow {
     bool made = false;
     int x0 = 0;
     int count = 0;
@@ -64,11 +60,20 @@ struct SkyRow {
     {
         return made && x0 == in.x0 && count == in.count && uv0 == in.uv0 && uvStep == in.uvStep;
     }
+    void MadeFor(const SpanInput& in)
+    {
+        made = true;
+        x0 = in.x0;
+        count = in.count;
+        uv0 = in.uv0;
+        uvStep = in.uvStep;
+    }
 };
 
-// Every row of the sky for one material, textures (at their versions) and
+// Every row of a sky for one material, textures (at their versions) and
 // target size; anything else starts it afresh.
-struct SkyCache {
+template <class Star>
+struct KeptSky {
     const Material* material = nullptr;
     const Texture* colour = nullptr;
     uint64_t colourVersion = 0;
@@ -76,23 +81,33 @@ struct SkyCache {
     uint64_t starsVersion = 0;
     int width = 0;
     int height = 0;
-    std::vector<SkyRow> rows;
+    std::vector<KeptRow<Star>> rows;
 
-    void Fit(const SpanInput& in, const Texture* colourTexture, const Texture* starTexture)
+    // The row kept for the span's row; null for a span off the target.
+    KeptRow<Star>* RowFor(const SpanInput& in, const Texture* colourTexture, const Texture* starTexture)
     {
         const uint64_t cv = colourTexture->Version(), sv = starTexture ? starTexture->Version() : 0;
-        if (material == &in.material && colour == colourTexture && colourVersion == cv && stars == starTexture
-            && starsVersion == sv && width == in.targetWidth && height == in.targetHeight)
-            return;
-        material = &in.material;
-        colour = colourTexture;
-        colourVersion = cv;
-        stars = starTexture;
-        starsVersion = sv;
-        width = in.targetWidth;
-        height = in.targetHeight;
-        rows.assign(static_cast<size_t>(std::max(0, height)), SkyRow {});
+        if (material != &in.material || colour != colourTexture || colourVersion != cv || stars != starTexture
+            || starsVersion != sv || width != in.targetWidth || height != in.targetHeight) {
+            material = &in.material;
+            colour = colourTexture;
+            colourVersion = cv;
+            stars = starTexture;
+            starsVersion = sv;
+            width = in.targetWidth;
+            height = in.targetHeight;
+            rows.assign(static_cast<size_t>(std::max(0, height)), KeptRow<Star> {});
+        }
+        if (in.y < 0 || in.y >= height || in.count <= 0)
+            return nullptr;
+        return &rows[static_cast<size_t>(in.y)];
     }
+};
+
+struct GlowStar {
+    int i; // pixel of the span
+    int sx; // star texel column
+    Color32 star;
 };
 
 // The sky under a span, bilinear. The quad is never rotated, so along a
@@ -123,7 +138,7 @@ void Stretch(const SpanInput& in, const Texture& colour, Color32* row)
 }
 
 // The star texels under a span (nearest), those that are not clear.
-void FindStars(const SpanInput& in, const Texture& stars, SkyRow& out)
+void FindStars(const SpanInput& in, const Texture& stars, KeptRow<GlowStar>& out)
 {
     out.stars.clear();
     out.sy = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(stars.Height())), 0, stars.Height() - 1);
@@ -146,28 +161,88 @@ void StarrySkyPass(const SpanInput& in, Color32* row)
     }
     if (stars && (stars->Width() == 0 || stars->Height() == 0))
         stars = nullptr;
-    thread_local SkyCache cache;
-    cache.Fit(in, colour, stars);
-    if (in.y < 0 || in.y >= cache.height || in.count <= 0) {
+    thread_local KeptSky<GlowStar> sky;
+    KeptRow<GlowStar>* kept = sky.RowFor(in, colour, stars);
+    if (!kept) {
         Stretch(in, *colour, row);
         return;
     }
-    SkyRow& kept = cache.rows[static_cast<size_t>(in.y)];
-    if (!kept.IsFor(in)) {
-        kept.pixels.resize(static_cast<size_t>(in.count));
-        Stretch(in, *colour, kept.pixels.data());
-        kept.stars.clear();
+    if (!kept->IsFor(in)) {
+        kept->pixels.resize(static_cast<size_t>(in.count));
+        Stretch(in, *colour, kept->pixels.data());
+        kept->stars.clear();
         if (stars)
-            FindStars(in, *stars, kept);
-        kept.made = true;
-        kept.x0 = in.x0;
-        kept.count = in.count;
-        kept.uv0 = in.uv0;
-        kept.uvStep = in.uvStep;
+            FindStars(in, *stars, *kept);
+        kept->MadeFor(in);
     }
-    std::memcpy(row, kept.pixels.data(), static_cast<size_t>(in.count) * sizeof(Color32));
-    for (const SkyRow::Star& s : kept.stars)
-        Twinkle(row[s.i], s.star, s.sx, kept.sy, in.time);
+    std::memcpy(row, kept->pixels.data(), static_cast<size_t>(in.count) * sizeof(Color32));
+    for (const GlowStar& s : kept->stars)
+        Twinkle(row[s.i], s.star, s.sx, kept->sy, in.time);
+}
+
+// A fireworks sky texel whose alpha is not opaque is a star; its alpha is
+// its twinkle phase.
+struct PhaseStar {
+    int i; // pixel of the span
+    Color32 texel;
+};
+
+// Brightens a star by its phase at `time`; twinkling only ever brightens,
+// so the dark sky round a star never flickers.
+Color32 Brightened(Color32 c, float time)
+{
+    const float phase = static_cast<float>(c.a) * (2 * Mathf::PI / 255.0f);
+    const float speed = 1.1f + 0.4f * static_cast<float>(c.a % 5);
+    const float wave = std::sin(time * speed + phase);
+    const float boost = 1 + (wave > 0 ? 1.2f * wave * wave : 0.0f);
+    c.r = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.r) * boost));
+    c.g = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.g) * boost));
+    c.b = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.b) * boost));
+    c.a = 255;
+    return c;
+}
+
+// The sky texture made at the screen's size, one texel a pixel (nearest).
+void Sample(const SpanInput& in, const Texture& sky, KeptRow<PhaseStar>& out)
+{
+    const int w = sky.Width(), h = sky.Height();
+    const int y = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(h)), 0, h - 1);
+    const Color32* source = &sky.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    out.pixels.resize(static_cast<size_t>(in.count));
+    out.stars.clear();
+    // Columns in 16.16 fixed point.
+    int64_t fx = static_cast<int64_t>(in.uv0.x * static_cast<float>(w) * 65536.0f);
+    const int64_t dfx = static_cast<int64_t>(in.uvStep.x * static_cast<float>(w) * 65536.0f);
+    for (int i = 0; i < in.count; ++i, fx += dfx) {
+        Color32 c = source[std::clamp<int64_t>(fx >> 16, 0, w - 1)];
+        if (c.a != 255)
+            out.stars.push_back({i, c});
+        c.a = 255;
+        out.pixels[static_cast<size_t>(i)] = c;
+    }
+}
+
+void TwinklingSkyPass(const SpanInput& in, Color32* row)
+{
+    const Texture* sky = in.material.GetTexture("_MainTex");
+    if (!sky || sky->Width() == 0 || sky->Height() == 0) {
+        std::fill(row, row + in.count, Color32 {3, 4, 20, 255});
+        return;
+    }
+    thread_local KeptSky<PhaseStar> kept;
+    thread_local KeptRow<PhaseStar> loose; // for a span off the target
+    KeptRow<PhaseStar>* r = kept.RowFor(in, sky, nullptr);
+    if (!r) {
+        r = &loose;
+        r->made = false;
+    }
+    if (!r->IsFor(in)) {
+        Sample(in, *sky, *r);
+        r->MadeFor(in);
+    }
+    std::memcpy(row, r->pixels.data(), static_cast<size_t>(in.count) * sizeof(Color32));
+    for (const PhaseStar& s : r->stars)
+        row[s.i] = Brightened(s.texel, in.time);
 }
 
 }
@@ -175,5 +250,11 @@ void StarrySkyPass(const SpanInput& in, Color32* row)
 std::shared_ptr<const Shader> StarrySkyShader()
 {
     static auto shader = std::make_shared<const Shader>(Shader {"Colour Meadow/Starry Sky", {StarrySkyPass}});
+    return shader;
+}
+
+std::shared_ptr<const Shader> TwinklingSkyShader()
+{
+    static auto shader = std::make_shared<const Shader>(Shader {"Colour Meadow/Night Sky", {TwinklingSkyPass}});
     return shader;
 }
