@@ -1,6 +1,7 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/graphics/RenderSignature.h"
 #include "platform/ui/RectTransform.h"
 
 #include <cstdio>
@@ -10,6 +11,15 @@ RectTransform& Graphic::rectTransform() const
     auto* rt = gameObject().transformAs<RectTransform>();
     assert(rt && "a graphic needs a UI object (one with a RectTransform)");
     return *rt;
+}
+
+Rect Graphic::DrawnArea() const { return rectTransform().ScreenRect(); }
+
+void Graphic::AddGraphicInputs(RenderSignature& signature) const
+{
+    signature.Add(rectTransform().ScreenRect());
+    signature.Add(color);
+    signature.Add(m_stateTint);
 }
 
 Color Graphic::EffectiveColor(float groupAlpha) const

@@ -3,6 +3,7 @@
 #include "platform/core/Time.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/MipCache.h"
+#include "platform/graphics/RenderSignature.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
@@ -77,6 +78,18 @@ void Image::Draw(UiDrawContext& ctx) const
         ShadeOver(ctx, r, *material, sprite->UV(), tint);
 }
 
+void Image::AddDrawInputs(RenderSignature& signature) const
+{
+    AddGraphicInputs(signature);
+    signature.AddIdentity(sprite.get());
+    if (sprite) {
+        signature.AddTexture(sprite->texture.get());
+        signature.Add(sprite->rect);
+    }
+    signature.Add(preserveAspect);
+    signature.AddMaterial(material.get());
+}
+
 void RawImage::Draw(UiDrawContext& ctx) const
 {
     Color tint = EffectiveColor(ctx.groupAlpha);
@@ -88,4 +101,11 @@ void RawImage::Draw(UiDrawContext& ctx) const
         return;
     }
     DrawScaled(ctx, r, *texture, uvRect, tint);
+}
+
+void RawImage::AddDrawInputs(RenderSignature& signature) const
+{
+    AddGraphicInputs(signature);
+    signature.AddTexture(texture.get());
+    signature.Add(uvRect);
 }
