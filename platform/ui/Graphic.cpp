@@ -13,13 +13,13 @@ RectTransform& Graphic::rectTransform() const
     return *rt;
 }
 
-Rect Graphic::DrawnArea() const { return rectTransform().ScreenRect(); }
-
-void Graphic::AddGraphicInputs(RenderSignature& signature) const
+Rect Graphic::AddGraphicInputs(RenderSignature& signature) const
 {
-    signature.Add(rectTransform().ScreenRect());
+    Rect screen = rectTransform().ScreenRect();
+    signature.Add(screen);
     signature.Add(color);
     signature.Add(m_stateTint);
+    return screen;
 }
 
 Color Graphic::EffectiveColor(float groupAlpha) const

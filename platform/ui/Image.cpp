@@ -78,9 +78,9 @@ void Image::Draw(UiDrawContext& ctx) const
         ShadeOver(ctx, r, *material, sprite->UV(), tint);
 }
 
-void Image::AddDrawInputs(RenderSignature& signature) const
+Rect Image::AddDrawInputs(RenderSignature& signature) const
 {
-    AddGraphicInputs(signature);
+    Rect area = AddGraphicInputs(signature);
     signature.AddIdentity(sprite.get());
     if (sprite) {
         signature.AddTexture(sprite->texture.get());
@@ -88,6 +88,7 @@ void Image::AddDrawInputs(RenderSignature& signature) const
     }
     signature.Add(preserveAspect);
     signature.AddMaterial(material.get());
+    return area;
 }
 
 void RawImage::Draw(UiDrawContext& ctx) const
@@ -103,9 +104,10 @@ void RawImage::Draw(UiDrawContext& ctx) const
     DrawScaled(ctx, r, *texture, uvRect, tint);
 }
 
-void RawImage::AddDrawInputs(RenderSignature& signature) const
+Rect RawImage::AddDrawInputs(RenderSignature& signature) const
 {
-    AddGraphicInputs(signature);
+    Rect area = AddGraphicInputs(signature);
     signature.AddTexture(texture.get());
     signature.Add(uvRect);
+    return area;
 }

@@ -81,7 +81,7 @@ void Text::Draw(UiDrawContext& ctx) const
         DrawTexture(ctx.target, placed.rect, *placed.texture, {0, 0, 1, 1}, tint, ctx.clip);
 }
 
-void Text::AddDrawInputs(RenderSignature& signature) const
+Rect Text::AddDrawInputs(RenderSignature& signature) const
 {
     AddGraphicInputs(signature);
     // The rendering is made from the text, its size, wrap, weight and font,
@@ -90,11 +90,6 @@ void Text::AddDrawInputs(RenderSignature& signature) const
     signature.AddTexture(placed.texture);
     signature.Add(text);
     signature.Add(placed.rect);
-}
-
-Rect Text::DrawnArea() const
-{
-    Placement placed = Place();
     return placed.texture ? placed.rect : Rect {};
 }
 

@@ -21,10 +21,9 @@ public:
     TextAnchor alignment = TextAnchor::MiddleCenter;
 
     void Draw(UiDrawContext& context) const override;
-    void AddDrawInputs(RenderSignature& signature) const override;
-    // Where the rendered lines land, which may reach above and below the
-    // rectangle when they do not fit in it.
-    Rect DrawnArea() const override;
+    // The area is where the rendered lines land, which may reach above and
+    // below the rectangle when they do not fit in it.
+    Rect AddDrawInputs(RenderSignature& signature) const override;
     void Describe(DumpFields& out) const override;
 
 private:

@@ -75,13 +75,13 @@ void CollectDrawItems(const Canvas& canvas, const IntRect& screen, std::vector<U
         if (!IsShown(state))
             return;
         RenderSignature signature;
-        g.AddDrawInputs(signature);
+        Rect drawn = g.AddDrawInputs(signature);
         signature.Add(state.alpha);
         signature.Add(state.clip.x0);
         signature.Add(state.clip.y0);
         signature.Add(state.clip.x1);
         signature.Add(state.clip.y1);
-        out.push_back({&g, state.alpha, PixelsAround(g.DrawnArea(), state.clip), signature.Value()});
+        out.push_back({&g, state.alpha, PixelsAround(drawn, state.clip), signature.Value()});
     });
 }
 
