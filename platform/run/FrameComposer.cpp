@@ -137,7 +137,8 @@ void FrameComposer::Compose(Texture& frame)
     bool everything = !m_valid || m_frame != &frame || m_width != frame.Width() || m_height != frame.Height();
     ComposeTargetCanvases(everything);
     bool worldChanged = ComposeWorld(frame, everything);
-    ComposeInterface(frame, everything || worldChanged);
+    bool haveUnder = m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height();
+    ComposeInterface(frame, everything || worldChanged || !haveUnder);
     m_frame = &frame;
     m_width = frame.Width();
     m_height = frame.Height();
@@ -198,6 +199,10 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     RenderSignature after;
     AddWorldInputs(after, frame, m_background);
     m_world = after.Value();
+    // A world that moves with time is drawn again next frame, interface and
+    // all, so only a still one is worth keeping.
+    if (m_worldReadTime)
+        return true;
     if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
         m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
     std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
