@@ -27,8 +27,9 @@ wait 3
 screenshot $WORK/look.png
 dump $WORK/look.json
 SCRIPT
-# Seconds a headless run takes: timed DIR SCRIPT
-timed() { local t0 t1; t0=$(date +%s.%N); "$GAME" --headless --seed 7 --script "$2" --data-dir "$1" >"$WORK/out.txt" 2>&1; t1=$(date +%s.%N); python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$t0" "$t1"; }
+# Seconds a headless run takes, and its frames' work in $1.stats: timed DIR SCRIPT
+timed() { local t0 t1; t0=$(date +%s.%N); "$GAME" --headless --seed 7 --script "$2" --data-dir "$1" --frame-stats "$1.stats" >"$WORK/out.txt" 2>&1; t1=$(date +%s.%N); python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$t0" "$t1"; }
+work_s() { python3 -c "import json, sys; print(sum(json.load(open(sys.argv[1]))['frame_ms']) / 1000)" "$1.stats"; }
 stored() { sqlite3 "$1/prefs.sqlite3" "select length(value) from prefs where key = 'image_0'"; }
 
 # 1. A write lock held by another program for the whole run.
@@ -48,8 +49,13 @@ locker=$!
 for _ in $(seq 100); do [ -f "$WORK/lock-held" ] && break; sleep 0.05; done
 locked_s=$(timed "$WORK/locked" "$WORK/timed.txt")
 touch "$WORK/lock-release"; wait $locker
-# The locked run may add the 2 s its exit waits for the pending write; a
-# stalling flush would cost a quarter of a second on each of its 1200 frames.
+# The frames of the locked run take at most twice those of the free one (a
+# flush that waited for the lock would add a quarter of a second to each of
+# its 1200 frames); its wall time may add only the 2 s its exit waits for the
+# pending write.
+free_work=$(work_s "$WORK/timed"); locked_work=$(work_s "$WORK/locked")
+python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if b <= 2 * a else 1)" "$free_work" "$locked_work" \
+  || fail "the locked run's frames took $locked_work s, the free one's $free_work s"
 python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if b <= 2 * a + 2.5 else 1)" "$free_s" "$locked_s" \
   || fail "the locked run took $locked_s s, the free one $free_s s"
 [ -f "$WORK/locked/prefs.sqlite3.recovery" ] || fail "no recovery file was kept"
