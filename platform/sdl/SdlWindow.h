@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class InputState;
 class Texture;
@@ -25,6 +26,8 @@ public:
     struct FrameEvents {
         bool quit = false;
         std::optional<bool> paused; // set when the window was hidden or shown again
+        // Full paths of the files dropped on the window, in the order dropped.
+        std::vector<std::string> droppedFiles;
     };
     // Drains the event queue into `input` (pointer positions in framebuffer
     // pixels, origin bottom-left).
