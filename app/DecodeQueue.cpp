@@ -4,6 +4,7 @@
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 bool PendingDecode::IsDone() const
@@ -81,13 +82,41 @@ std::shared_ptr<PendingDecode> DecodeQueue::Submit(PendingDecode::Job job, Turn 
             m_waiting.push_front(pending);
         else
             m_waiting.push_back(pending);
-        if (m_threads.empty()) {
+        if (m_threads.empty() && HasThreads()) {
             for (int i = 0; i < m_threadCount; ++i)
                 m_threads.emplace_back([this] { Work(); });
         }
     }
     m_wake.notify_one();
     return pending;
+}
+
+bool DecodeQueue::HasThreads()
+{
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+void DecodeQueue::RunOnFrameLoop(double seconds)
+{
+    if (HasThreads())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        std::shared_ptr<PendingDecode> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_waiting.empty())
+                return;
+            pending = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        if (PendingDecode::Job job = pending->Claim())
+            Run(*pending, std::move(job));
+    } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds);
 }
 
 std::unique_ptr<Texture> DecodeQueue::Wait(PendingDecode& pending)

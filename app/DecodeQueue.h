@@ -67,6 +67,12 @@ public:
     // The decode's result, now: a job not yet started runs on the calling
     // thread, and one running is waited for. None for a cancelled one.
     static std::unique_ptr<Texture> Wait(PendingDecode& pending);
+    // Where the program can start no thread (a browser page without shared
+    // memory), the jobs wait for the frame loop instead: each call runs
+    // waiting jobs on the calling thread, in their turn, until `seconds` have
+    // been spent (at least one job). Elsewhere it does nothing.
+    void RunOnFrameLoop(double seconds);
+    static bool HasThreads();
 
 private:
     void Work();

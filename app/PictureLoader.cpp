@@ -286,6 +286,8 @@ void PictureLoader::HoldConversionsUntil(std::shared_future<void> release)
 
 void PictureLoader::Update()
 {
+    // Without threads of its own, a few milliseconds of each frame decode.
+    m_queue->RunOnFrameLoop(0.004);
     for (Picture& picture : m_pictures) {
         if (!picture.fullSize || !picture.fullSize->IsDone())
             continue;

@@ -72,19 +72,56 @@ BENCHMARK(BM_LoadOutline)->Unit(benchmark::kMillisecond);
 
 // A whole press with the bucket on the background: area lock, undo
 // snapshot, and the fill drawn with the brush shader.
-void BM_BucketPress(benchmark::State& state)
+void BucketPresses(benchmark::State& state, Painter& painter, Vector2 seed)
 {
-    Painter& painter = CanvasPainter();
     painter.mode = Mode::FloodFill;
     bool red = false;
     for (auto _ : state) {
         painter.PaintColor = (red = !red) ? Color {1, 0, 0, 1} : Color {0, 0.4f, 1, 1};
-        painter.CreateAreaLock(FillSeed().X, FillSeed().Y);
+        painter.CreateAreaLock(static_cast<int>(seed.x), static_cast<int>(seed.y));
         painter.SaveHistory();
-        painter.PaintLine(SeedCentre(), SeedCentre(), static_cast<float>(painter.texWidth * painter.texHeight));
+        painter.PaintLine(seed, seed, static_cast<float>(painter.texWidth * painter.texHeight));
     }
 }
+
+void BM_BucketPress(benchmark::State& state) { BucketPresses(state, CanvasPainter(), SeedCentre()); }
 BENCHMARK(BM_BucketPress)->Unit(benchmark::kMillisecond);
+
+// The canvas the game really has: its drawing area in interface units, 435
+// x 1010 at the default 540 x 960 window and about the same on a 1080 x 1920
+// phone (the interface is laid out on a fixed height; only the banner's room
+// changes with the screen's density). The same kind of line art, scaled:
+// 70 regions and 3-pixel lines on that smaller canvas.
+void BM_BucketPressRealCanvas(benchmark::State& state)
+{
+    static Engine engine;
+    static Painter* painter = nullptr;
+    static Vector2 seed;
+    if (!painter) {
+        LineArtOptions options;
+        options.width = static_cast<int>(state.range(0));
+        options.height = static_cast<int>(state.range(1));
+        static const Texture picture = MakeLineArt(options);
+        Painter& p = engine.CreateObject("Painter").AddComponent<Painter>();
+        const int w = picture.Width(), h = picture.Height();
+        p.OriginalTexture = std::make_shared<Texture>(picture);
+        p.FinalRendererTexture = std::make_shared<RenderTexture>(w, h);
+        p.StarRendererTexture = std::make_shared<RenderTexture>(w, h);
+        Graphics::Blit(picture, *p.FinalRendererTexture);
+        p.Mat = std::make_shared<Material>(BrushShader());
+        p.Mat->SetFloat("_isBrush", 1);
+        p.StarTexture = std::make_shared<Texture>(w, h);
+        p.DefaultStarPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), Color32 {255, 255, 255, 0});
+        p.StarTexture->SetPixels32(p.DefaultStarPixels);
+        p.StarTexutrePixels = p.DefaultStarPixels;
+        p.LoadOutline(picture.GetPixels32(), w, h);
+        // The corner is background; the press is on the background too.
+        seed = {1.5f, 1.5f};
+        painter = &p;
+    }
+    BucketPresses(state, *painter, seed);
+}
+BENCHMARK(BM_BucketPressRealCanvas)->Args({435, 1010})->Unit(benchmark::kMillisecond);
 
 // One frame of a brush stroke: a 16-pixel segment of radius 24 and the
 // star-layer disc at its end.

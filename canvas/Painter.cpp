@@ -5,6 +5,7 @@
 #include "canvas/StoredPictures.h"
 #include "picker/InfiniteScroll.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
@@ -113,6 +114,7 @@ void Painter::OnEnable()
 Routine Painter::Initialization()
 {
     m_ready = false;
+    StopReplay();
     // A snapshot of the previous picture is no step of this one.
     m_pressOpen = false;
     m_pressPending = false;
@@ -150,6 +152,7 @@ Routine Painter::Initialization()
     CreateQuad();
     SetTexture();
     RendererTexturetoTexture2D();
+    LoadRecord();
     m_ready = true;
 }
 
@@ -250,6 +253,24 @@ void Painter::Update()
 {
     if (!m_ready)
         return;
+    if (m_replay) {
+        // A press on the picture ends the replay; the interface works on.
+        if (Input::GetMouseButtonDown(0) && !IsPointerOverUIObject()) {
+            StopReplay();
+            m_swallowPress = true;
+        } else {
+            UpdateReplay();
+        }
+    }
+    if (m_replay || m_swallowPress) {
+        // Nothing paints while a replay plays, nor does the press that
+        // stopped one; a press on the interface meanwhile ends with it.
+        if (!Input::GetMouseButton(0)) {
+            PointerOverUIObject = false;
+            m_swallowPress = false;
+        }
+        return;
+    }
     UpdateView();
     MouseDraw();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasView.h"
+#include "canvas/ColouringRecord.h"
 #include "canvas/PaintModes.h"
 #include "canvas/PictureRegions.h"
 #include "platform/core/Component.h"
@@ -11,6 +12,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 class Camera;
@@ -18,6 +21,7 @@ class Image;
 class Material;
 class RectTransform;
 class RenderTexture;
+class SaveSign;
 class Texture;
 
 // The colouring canvas. It shows the picture chosen in the gallery, keeps
@@ -28,6 +32,8 @@ class Texture;
 class Painter : public ComponentOf<Painter> {
 public:
     const char* TypeName() const override { return "Painter"; }
+    Painter();
+    ~Painter() override;
 
     struct Point {
         int16_t x;
@@ -95,6 +101,13 @@ public:
     int32_t MaxElement = 4;
     std::vector<std::shared_ptr<Texture>> DrawHistory;
     std::vector<std::shared_ptr<Texture>> StarDrawHistory;
+    // Set in the scene: the sign that shows a kept picture going into the
+    // photo gallery, or that it could not.
+    SaveSign* SavedSign = nullptr;
+    // The most a picture's record takes, encoded bytes (its Base64 in the
+    // store is a third more); past it the oldest steps are merged into a
+    // snapshot.
+    size_t RecordBytes;
 
     // The space the drawing area leaves at its bottom for the banner, in
     // canvas units: 50 density-independent pixels and 3 units more, on a
@@ -158,11 +171,49 @@ public:
     void PatternButton();
     void SetMode(bool State);
 
+    // Keeping the picture and watching it again (PainterReplay.cpp).
+    // SavePicture puts the coloured picture into the photo gallery: the
+    // picture's own area of the canvas, at the canvas's resolution, as the
+    // child sees it (the colour layer holds the line art). During a replay
+    // it keeps the replay instead, as an animated picture. Either way the
+    // save sign shows what became of it.
+    void SavePicture();
+    // Plays the colouring back from the bare line art in about ten seconds,
+    // fills popping in and strokes drawing themselves, and then shows the
+    // picture as it is again. The child's picture, its undo history and its
+    // record are never touched; Back, a pause, leaving the screen, a press
+    // on the picture, undo and clear stop it at once. Again while it plays,
+    // it starts over.
+    void Replay();
+    void StopReplay();
+    [[nodiscard]] bool IsReplaying() const;
+    // The colour layer the replay shows now; null when none plays.
+    [[nodiscard]] const RenderTexture* ReplayLayer() const;
+    // The replay as an animated PNG of the picture's area, as SavePicture
+    // keeps it; std::nullopt (logged) when it cannot be made.
+    [[nodiscard]] std::optional<std::vector<uint8_t>> MakeReplayFilm();
+    // The part of the canvas the picture's line art covers, in whole canvas
+    // pixels (row 0 at the bottom): the picture fitted into the drawing
+    // area, keeping its aspect, as the outline display draws it.
+    struct PixelArea {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    [[nodiscard]] PixelArea PictureArea() const;
+    // The name a kept picture's file takes: the line art's file name made
+    // readable ("17-cow.png" gives "Cow", "08-apple-tree.png" "Apple tree").
+    [[nodiscard]] static std::string PictureName(const std::string& fileName);
+    // How this picture was coloured so far, as a replay plays it.
+    [[nodiscard]] const ColouringRecord& Record() const { return m_record; }
+
     void RemapReferences(const CloneMap& map) override;
 
 protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
@@ -200,6 +251,49 @@ private:
     void PrepareFillableRuns();
     int32_t RunAt(int x, int y) const;
     int NextUnvisited(int x, int last, int y) const;
+
+    // The record (PainterRecord.cpp). A press opens a step, its segments
+    // add to it, and it joins the record only when the press becomes an
+    // undo step; an undo takes it out again and a clear empties the record,
+    // both as the history does, so the record always leads to the picture.
+    struct RecordUndo {
+        // An undo of a press removes its step. After a merge took the step
+        // into a snapshot it cannot, and the record then ends on a snapshot
+        // of the picture as the undo left it.
+        bool removesStep = true;
+        // A clear's undo gives the steps back.
+        std::optional<std::vector<ColouringRecord::Step>> cleared;
+    };
+    ColouringRecord::Paint CurrentPaint() const;
+    void BeginRecordedStep(Vector2 press);
+    void RecordSegment(Vector2 from, Vector2 to);
+    void KeepRecordedStep();
+    void UndoRecordedStep();
+    void LoadRecord();
+    void StoreRecord(int pictureNumber);
+    void KeepRecordInBudget();
+    // The canvas as it is now, as a snapshot step of the record.
+    std::shared_ptr<const ColouringRecord::Snapshot> SnapshotOfCanvas(const Texture& colour, std::span<const Color32> star) const;
+
+    // Replays (PainterReplay.cpp): a canvas of its own that steps of the
+    // record are painted into with this painter's fills and strokes.
+    struct ReplayCanvas;
+    class ReplayScope;
+    void UpdateReplay();
+    void ShowLayers(std::shared_ptr<RenderTexture> colour, std::shared_ptr<RenderTexture> star);
+    void SavePictureStill();
+    void SaveReplayFilm();
+    void ShowSaveResult(bool saved, std::shared_ptr<Texture> picture);
+    std::string PictureFileName() const;
+
+    ColouringRecord m_record;
+    std::optional<ColouringRecord::Step> m_recordStep;
+    bool m_recordClearing = false;
+    std::vector<RecordUndo> m_recordUndo;
+    std::unique_ptr<ReplayCanvas> m_replay;
+    CanvasView m_viewBeforeReplay;
+    // A press that stopped a replay paints nothing until it is released.
+    bool m_swallowPress = false;
 
     bool m_ready = false;
     // The picture's areas, found once it is opened.

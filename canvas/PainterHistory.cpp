@@ -103,8 +103,11 @@ void Painter::CommitHistory()
     if (!m_pressOpen)
         return;
     m_pressOpen = false;
-    if (!FinalRendererTexture || !m_pressColour || !m_pressStar || !PressChangedCanvas())
+    if (!FinalRendererTexture || !m_pressColour || !m_pressStar || !PressChangedCanvas()) {
+        // A press that changed nothing is no step of the record either.
+        m_recordStep.reset();
         return;
+    }
     DrawHistory.push_back(std::move(m_pressColour));
     StarDrawHistory.push_back(std::move(m_pressStar));
     if (SavedElement < MaxElement) {
@@ -115,6 +118,7 @@ void Painter::CommitHistory()
         DrawHistory.erase(DrawHistory.begin());
         StarDrawHistory.erase(StarDrawHistory.begin());
     }
+    KeepRecordedStep();
     CelebrateIfFinished();
 }
 
@@ -163,6 +167,7 @@ void Play(SoundManager::Sound sound)
 void Painter::Undo()
 {
     Play(SoundManager::Undo);
+    StopReplay();
     EndHeldPress();
     if (SavedElement <= 0 || DrawHistory.empty() || StarDrawHistory.empty())
         return;
@@ -173,6 +178,7 @@ void Painter::Undo()
     DrawHistory.pop_back();
     StarDrawHistory.pop_back();
     --SavedElement;
+    UndoRecordedStep();
 }
 
 // Back to the bare line art with a blank star layer, as one undo step; a
@@ -180,6 +186,7 @@ void Painter::Undo()
 void Painter::Clear()
 {
     Play(SoundManager::TrashBin);
+    StopReplay();
     if (!OriginalTexture || !StarTexture || !FinalRendererTexture)
         return;
     EndHeldPress();
@@ -188,7 +195,11 @@ void Painter::Clear()
     StarTexutrePixels = DefaultStarPixels;
     UploadStarLayer();
     m_painted.Add(0, 0, OriginalTexture->Width(), OriginalTexture->Height());
+    // The record is cleared with the picture, and given back by its undo.
+    m_recordStep.reset();
+    m_recordClearing = true;
     CommitHistory();
+    m_recordClearing = false;
     // Cleared, the picture can be finished and celebrated again.
     if (PreferenceStore* prefs = Services().prefs; prefs && GameManager::instance)
         prefs->DeleteKey(FinishedKey(GameManager::instance->SelectedImageID));
@@ -204,12 +215,15 @@ void Painter::StorePicture()
     drawingTexture->Apply();
     RenderTexture::active = nullptr;
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
+    // The record is set first, so that the picture's flush writes both.
+    StoreRecord(id);
     WritePictureToStore(id, *drawingTexture, *StarTexture);
 }
 
 void Painter::Back()
 {
     Play(SoundManager::SaveDraw);
+    StopReplay();
     EndHeldPress();
     StorePicture();
     ResetView();
@@ -218,6 +232,7 @@ void Painter::Back()
     DrawHistory.clear();
     StarDrawHistory.clear();
     SavedElement = 0;
+    m_recordUndo.clear();
     m_pressColour.reset();
     m_pressStar.reset();
     if (AdManager::instance)
@@ -232,12 +247,14 @@ void Painter::OnApplicationPause(bool paused)
 {
     if (!paused)
         return;
+    StopReplay();
     EndHeldPress();
     StorePicture();
 }
 
 void Painter::OnApplicationQuit()
 {
+    StopReplay();
     EndHeldPress();
     StorePicture();
 }

@@ -27,6 +27,7 @@ void Painter::Press(Vector2 position)
 {
     CreateAreaLock(static_cast<int>(position.x), static_cast<int>(position.y));
     SaveHistory();
+    BeginRecordedStep(position);
     SoundManager* sound = SoundManager::instance;
     if (!sound)
         return;
@@ -110,6 +111,7 @@ void Painter::MouseDraw()
         if (mode != Mode::FloodFill && (pressedNow || Vector2::Distance(pixelUV, pixelUVOld) > 0)) {
             PaintLine(pixelUVOld, pixelUV, BrushSize);
             Circle(static_cast<int>(pixelUV.x), static_cast<int>(pixelUV.y), static_cast<int>(BrushSize));
+            RecordSegment(pixelUVOld, pixelUV);
         }
     }
 

@@ -169,6 +169,7 @@ void Painter::CancelHeldPress()
         }
         m_pressOpen = false;
     }
+    m_recordStep.reset();
     m_pressPending = false;
     m_pressEnded = true;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/ParticleRenderer.h"
@@ -90,7 +91,9 @@ void Burst(const FireworksManager& screen, GameObject* parent, Vector3 at, Color
 void Line::FireWorksSetting(float _time, Color _color) { StartRoutine(StarFireWorks(_time, _color)); }
 
 // The flight, one step per pause of `_time` seconds:
-//   launch   a copy of Mecha at points[0], with its looping flight sound
+//   launch   a copy of Mecha at points[0], with its looping flight sound;
+//            the line goes to the screen's FuseLayer, which from then on
+//            works out only the rows near the front it burns away from
 //   advance  drop the first two points while three or more remain, else one
 //   common   no points left: the line and the firework go, the routine ends;
 //            otherwise the firework moves to points[0], the line shows the
@@ -123,6 +126,10 @@ Routine Line::StarFireWorks(float _time, Color _color)
         LogOnce(g_reportedNoMecha, "The fireworks screen has no Mecha template; strokes burn away without a flying firework");
     }
     const Liveness flyingLife = flying ? flying->Life() : Liveness();
+    if (screen && screen->FuseLayer) {
+        if (auto* fuse = lineRenderer ? lineRenderer : gameObject().GetComponent<LineRenderer>())
+            screen->FuseLayer->Add(*fuse);
+    }
 
     for (;;) {
         if (points->empty()) {

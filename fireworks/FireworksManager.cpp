@@ -9,6 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Mesh.h"
 #include "platform/graphics/MeshCollider.h"
@@ -242,4 +243,5 @@ void FireworksManager::RemapReferences(const CloneMap& map)
     map.Remap(Fire);
     map.Remap(CurrentLine);
     map.Remap(myRenderer);
+    map.Remap(FuseLayer);
 }

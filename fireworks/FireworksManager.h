@@ -10,6 +10,7 @@
 
 class Camera;
 class Line;
+class LineLayer;
 class Renderer;
 struct Sprite;
 
@@ -51,6 +52,9 @@ public:
     float Speed = 0;  // seconds between the steps of a flight
     float Scale = 0;  // tangent scale of the smoothing
     int Offset = 0;   // a path sample every Offset + 1 pixels
+    // Draws the fuses of the launched fireworks, which change only where
+    // they burn away; without one each fuse draws itself, every frame.
+    LineLayer* FuseLayer = nullptr;
 
     // Each time the screen opens: hides the banner, builds the quad and
     // switches the glow camera's post-process off.

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshCollider.h"
 #include "platform/graphics/MeshFilter.h"
@@ -150,8 +151,13 @@ void GlowManager::Update() { MousePaint(); }
 
 void GlowManager::MousePaint()
 {
+    // No pointer and no stroke: nothing below would happen, and the hit
+    // test walks the whole interface, finished strokes included.
+    const bool pointerActive = Input::GetMouseButtonDown(0) || Input::GetMouseButton(0) || Input::GetMouseButtonUp(0);
+    if (!pointerActive && !WhiteLine && !ColorLine)
+        return;
     if (IsPointerOverUIObject()) {
-        ForgetStroke();
+        FinishStroke();
         return;
     }
     if (Input::GetMouseButtonDown(0)) {
@@ -200,7 +206,7 @@ void GlowManager::MousePaint()
             WhiteLine->BezierInterpolate();
         if (ColorLine)
             ColorLine->BezierInterpolate();
-        ForgetStroke();
+        FinishStroke();
         if (GameManager::instance)
             GameManager::instance->Draw_Effect(DrawColor);
     }
@@ -290,6 +296,17 @@ std::vector<GameObject*> GlowManager::LiveStrokes() const
     return strokes;
 }
 
+void GlowManager::FinishStroke()
+{
+    if (StrokeLayer) {
+        for (Line* line : {WhiteLine, ColorLine}) {
+            if (auto* renderer = line ? line->gameObject().GetComponent<LineRenderer>() : nullptr)
+                StrokeLayer->Add(*renderer);
+        }
+    }
+    ForgetStroke();
+}
+
 void GlowManager::ForgetStroke()
 {
     WhiteLine = nullptr;
@@ -308,6 +325,7 @@ void GlowManager::RemapReferences(const CloneMap& map)
     map.Remap(myRenderer);
     map.Remap(MainCanvas);
     map.Remap(SavedSign);
+    map.Remap(StrokeLayer);
 }
 
 void GlowManager::Describe(DumpFields& out) const

@@ -11,6 +11,7 @@
 class Camera;
 class CanvasGroup;
 class Line;
+class LineLayer;
 class Renderer;
 class SaveSign;
 class ScrollRect;
@@ -23,7 +24,9 @@ class ScrollRect;
 // and, as its only children, the strokes: a "White line " object whose single
 // child is its "Color line ". Strokes stack by sorting order: with
 // OrderCount = c before a stroke, its coloured line gets c + 1, its white
-// line c + 2, and OrderCount ends at c + 2.
+// line c + 2, and OrderCount ends at c + 2. A finished stroke never changes,
+// so its lines go to StrokeLayer, which shades them once; the stroke being
+// drawn draws itself.
 //
 // A stroke, frame by frame (MousePaint):
 //   pointer over the interface  -> the stroke in progress is forgotten as drawn
@@ -76,6 +79,9 @@ public:
     // not. Under MainCanvas, and hidden as a save begins, so it is never in
     // a picture.
     SaveSign* SavedSign = nullptr;
+    // Draws the finished strokes, seen by the glow camera; without one every
+    // stroke draws itself, every frame.
+    LineLayer* StrokeLayer = nullptr;
 
     // Game start: the screen quad and the colour buttons.
     void Initialized();
@@ -114,6 +120,9 @@ private:
     void BuildColorButtons();
     // The strokes not already marked for removal.
     std::vector<GameObject*> LiveStrokes() const;
+    // The stroke in progress is done (released, or cut by the interface):
+    // its lines go to StrokeLayer, and are forgotten.
+    void FinishStroke();
     void ForgetStroke();
 
     float m_canvasAlpha = 1; // of MainCanvas before it was hidden

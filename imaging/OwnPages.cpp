@@ -169,7 +169,8 @@ namespace {
 
 std::string Identity(const fs::path& path, uintmax_t size, fs::file_time_type time)
 {
-    return path.string() + "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
+    // A file time's count may be wider than any to_string takes (libc++ uses 128 bits).
+    return path.string() + "|" + std::to_string(size) + "|" + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 }

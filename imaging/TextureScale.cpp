@@ -22,7 +22,7 @@
 #include <emmintrin.h>
 #endif
 
-std::vector<Color32> TextureScale::texColors;
+std::span<const Color32> TextureScale::texColors;
 std::vector<Color32> TextureScale::newColors;
 int TextureScale::w = 0;
 float TextureScale::ratioX = 0;
@@ -162,10 +162,11 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
 
     std::lock_guard<std::mutex> resize(m_resizeLock);
     try {
-        texColors = tex.GetPixels32();
-        newColors.assign(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight), Color32 {});
+        texColors = std::as_const(tex).Pixels();
+        // Every pixel is written by the bands, so the size is all that matters.
+        newColors.resize(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight));
     } catch (const std::bad_alloc&) {
-        Release(texColors);
+        texColors = {};
         Release(newColors);
         Debug::Log("TextureScale: out of memory resizing to " + SizeText(newWidth, newHeight)
             + "; the texture is left as it is");
@@ -206,9 +207,9 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
         static_cast<int>(bands.size()));
     assert(FinishedBands() == static_cast<int>(bands.size()) && "every band reports its end");
 
+    texColors = {};
     if (tex.Resize(newWidth, newHeight, std::move(newColors)))
         tex.Apply();
-    Release(texColors);
     Release(newColors);
 }
 

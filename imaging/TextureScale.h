@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class Texture;
@@ -79,7 +80,9 @@ private:
     // Source pixels (w wide, row 0 at the bottom) and destination pixels (w2
     // wide) while a resize runs; empty otherwise. The texture's own pixel
     // type, so reading and writing the texture are plain copies.
-    static std::vector<Color32> texColors;
+    // The source is read in place: the texture keeps its pixels until the
+    // resize hands it the new ones.
+    static std::span<const Color32> texColors;
     static std::vector<Color32> newColors;
     static int w;
     static float ratioX;

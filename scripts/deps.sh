@@ -5,9 +5,16 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev
   libjpeg62-turbo-dev libsqlite3-dev libdeflate-dev librsvg2-bin fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick python3 sqlite3)
-BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick ffmpeg python3 sqlite3)
+BENCH_PACKAGES=(libbenchmark-dev libopencv-dev libgif-dev)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# The browser build: the compiler, and what turns Debian source packages into
+# the C libraries it links (apt-get source unpacks with dpkg-dev; SQLite's tree
+# makes its one-file source with tclsh).
+WEB_PACKAGES=(emscripten dpkg-dev tcl make python3 librsvg2-bin fonts-dejavu-core)
+# The browser test: Debian's Chromium, driven by puppeteer-core from npm (the
+# machine's node and npm).
+WEB_TEST_PACKAGES=(chromium)
 
 missing_packages() {
   local p
@@ -26,6 +33,8 @@ ensure_packages() {
       test) wanted+=("${TEST_PACKAGES[@]}") ;;
       bench) wanted+=("${BENCH_PACKAGES[@]}") ;;
       fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+      web) wanted+=("${WEB_PACKAGES[@]}") ;;
+      webtest) wanted+=("${WEB_TEST_PACKAGES[@]}") ;;
     esac
   done
   local missing

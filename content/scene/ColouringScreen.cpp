@@ -3,6 +3,7 @@
 #include "content/scene/Assets.h"
 #include "content/scene/ColouringLayout.h"
 #include "content/scene/Palette.h"
+#include "content/scene/SaveSignBuilder.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
 #include "content/shaders/CanvasShaders.h"
@@ -23,7 +24,9 @@ namespace {
 using ColouringLayout::kBarWidth;
 using ColouringLayout::kStripColour;
 using ColouringLayout::kTopBar;
-constexpr float kIcon = 96;
+using ColouringLayout::kTopEdge;
+using ColouringLayout::kTopGap;
+constexpr float kIcon = ColouringLayout::kTopButton;
 static_assert(kIcon >= ColouringLayout::kMinControl && 16 + kIcon < kTopBar);
 
 Button& IconButton(Engine& e, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, const char* art)
@@ -107,9 +110,22 @@ void BuildColouringScreen(SceneParts& parts)
     BuildPalette(e, panel, painter);
 
     Painter* p = &painter;
-    IconButton(e, "BackButton", &panel, {0, 1}, {14, -16}, "art/btn_back.png").onClick.AddListener("Painter.Back", [p] { p->Back(); });
-    IconButton(e, "ClearButton", &panel, {1, 1}, {-14, -16}, "art/btn_clear.png").onClick.AddListener("Painter.Clear", [p] { p->Clear(); });
-    IconButton(e, "UndoButton", &panel, {1, 1}, {-14 - kIcon - 16, -16}, "art/btn_undo.png").onClick.AddListener("Painter.Undo", [p] { p->Undo(); });
+    IconButton(e, "BackButton", &panel, {0, 1}, {kTopEdge, -16}, "art/btn_back.png").onClick.AddListener("Painter.Back", [p] { p->Back(); });
+    IconButton(e, "ClearButton", &panel, {1, 1}, {-kTopEdge, -16}, "art/btn_clear.png").onClick.AddListener("Painter.Clear", [p] { p->Clear(); });
+    IconButton(e, "UndoButton", &panel, {1, 1}, {-kTopEdge - kIcon - kTopGap, -16}, "art/btn_undo.png").onClick.AddListener("Painter.Undo", [p] { p->Undo(); });
+    // Keep it (the camera, as on the glow screen) and watch it again.
+    constexpr float half = (kIcon + kTopGap) / 2;
+    IconButton(e, "CameraButton", &panel, {0.5f, 1}, {ColouringLayout::kKeepPairMiddle - half, -16}, "art/btn_save.png")
+        .onClick.AddListener("Painter.SavePicture", [p] { p->SavePicture(); });
+    IconButton(e, "ReplayButton", &panel, {0.5f, 1}, {ColouringLayout::kKeepPairMiddle + half, -16}, "art/btn_replay.png")
+        .onClick.AddListener("Painter.Replay", [p] { p->Replay(); });
+    // Over everything: the gallery icon a kept picture flies into, in the
+    // middle of the picture, where a child is looking.
+    SaveSignPlace album;
+    album.anchor = {0.5f, 0.5f};
+    album.position = {0, -kTopBar / 2};
+    album.size = ColouringLayout::kAlbumIcon;
+    painter.SavedSign = &BuildSaveSign(e, panel, album);
 
     panel.SetActive(false);
 }

@@ -6,11 +6,13 @@
 #include "content/scene/UiKit.h"
 #include "content/shaders/LineShaders.h"
 #include "content/shaders/ParticleShaders.h"
+#include "content/shaders/SkyShaders.h"
 #include "content/textures/FireworkTextures.h"
 #include "fireworks/FireworksManager.h"
 #include "fireworks/Line.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Mesh.h"
@@ -23,9 +25,6 @@
 #include "platform/graphics/Texture.h"
 #include "platform/ui/Button.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,45 +50,6 @@ constexpr int kBurstOrder = 8;
 // made: the launch colours the copy right after making it, and particles
 // emitted before that would keep the template's colour.
 constexpr float kBurstAt = 0.01f;
-
-// The sky quad's pass: "_MainTex" (the night sky, made at the screen's size
-// so that each pixel shows one texel), with the stars twinkling. A star
-// pixel's alpha is its twinkle phase; twinkling only ever brightens, so the
-// dark sky round a star never flickers.
-void NightSkyPass(const SpanInput& in, Color32* row)
-{
-    const Texture* sky = in.material.GetTexture("_MainTex");
-    if (!sky || sky->Width() == 0 || sky->Height() == 0) {
-        std::fill(row, row + in.count, Color32 {3, 4, 20, 255});
-        return;
-    }
-    const int w = sky->Width(), h = sky->Height();
-    const int y = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(h)), 0, h - 1);
-    const Color32* source = &sky->Pixels()[static_cast<size_t>(y) * static_cast<size_t>(w)];
-    // Columns in 16.16 fixed point.
-    int64_t fx = static_cast<int64_t>(in.uv0.x * static_cast<float>(w) * 65536.0f);
-    const int64_t dfx = static_cast<int64_t>(in.uvStep.x * static_cast<float>(w) * 65536.0f);
-    for (int i = 0; i < in.count; ++i, fx += dfx) {
-        Color32 c = source[std::clamp<int64_t>(fx >> 16, 0, w - 1)];
-        if (c.a != 255) {
-            const float phase = static_cast<float>(c.a) * (2 * Mathf::PI / 255.0f);
-            const float speed = 1.1f + 0.4f * static_cast<float>(c.a % 5);
-            const float wave = std::sin(in.time * speed + phase);
-            const float boost = 1 + (wave > 0 ? 1.2f * wave * wave : 0.0f);
-            c.r = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.r) * boost));
-            c.g = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.g) * boost));
-            c.b = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(c.b) * boost));
-        }
-        c.a = 255;
-        row[i] = c;
-    }
-}
-
-std::shared_ptr<const Shader> NightSkyShader()
-{
-    static auto shader = std::make_shared<const Shader>(Shader {"Colour Meadow/Night Sky", {NightSkyPass}});
-    return shader;
-}
 
 std::shared_ptr<Material> ParticleMaterial(const char* name, std::shared_ptr<Texture> picture)
 {
@@ -126,8 +86,23 @@ GameObject& BuildLineTemplate(Engine& e)
     renderer.material->name = "Fuse";
     renderer.material->SetFloat("_Softness", 0.75f);
     renderer.sortingOrder = kStrokeOrder;
+    // Of one colour and width, and burnt away from its front as it flies:
+    // only the rows near the front change.
+    renderer.redraw = LineRenderer::Redraw::AtTheEnds;
     line.AddComponent<Line>();
     return line;
+}
+
+// The fuses of the flying fireworks, shaded once and then only where they
+// burn away, added onto the sky where the strokes are drawn (they add
+// their light, so the order among them makes no difference).
+LineLayer& BuildFuseLayer(Engine& e, GameObject& panel)
+{
+    GameObject& object = e.CreateObject("FuseLayer", &panel);
+    object.layer = 0;
+    LineLayer& layer = object.AddComponent<LineLayer>();
+    layer.sortingOrder = kStrokeOrder;
+    return layer;
 }
 
 // The flying firework: a white-hot head in a warm glow, shedding golden
@@ -269,7 +244,7 @@ FireworksManager& BuildFireworksScreen(SceneParts& parts)
     quad.layer = 0; // in the manager's paintLayerMask
     quad.AddComponent<MeshFilter>().mesh = std::make_shared<Mesh>();
     MeshRenderer& sky = quad.AddComponent<MeshRenderer>();
-    sky.material = std::make_shared<Material>(NightSkyShader());
+    sky.material = std::make_shared<Material>(TwinklingSkyShader());
     sky.material->name = "NightSky";
     sky.material->SetTexture("_MainTex", FireworkTextures::NightSky(Screen::width(), Screen::height()));
     sky.sortingOrder = kSkyOrder;
@@ -279,6 +254,7 @@ FireworksManager& BuildFireworksScreen(SceneParts& parts)
     FireworksManager& manager = quad.AddComponent<FireworksManager>();
     manager.Maincam = parts.camera;
     manager.LineTemplate = &BuildLineTemplate(e);
+    manager.FuseLayer = &BuildFuseLayer(e, panel);
     manager.Mecha = &BuildMecha(e, glitter);
     manager.Fire = BuildBursts(e, pictures.front(), glitter);
     for (const auto& picture : pictures)

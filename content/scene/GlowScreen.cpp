@@ -5,8 +5,8 @@
 #include "content/scene/SaveSignBuilder.h"
 #include "content/scene/SceneBuilder.h"
 #include "content/scene/UiKit.h"
-#include "content/shaders/CanvasShaders.h"
 #include "content/shaders/LineShaders.h"
+#include "content/shaders/SkyShaders.h"
 #include "content/textures/SwatchTextures.h"
 #include "fireworks/Line.h"
 #include "glow/GlowManager.h"
@@ -15,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/MeshFilter.h"
@@ -291,6 +292,19 @@ GameObject& BuildLineTemplate(Engine& e)
     return line;
 }
 
+// The finished strokes, shaded once and added onto the sky every frame
+// under the stroke being drawn (the lines add their light, so the order
+// makes no difference to the picture). On a stroke layer, so that the glow
+// camera draws it with its bloom.
+LineLayer& BuildStrokeLayer(Engine& e, GameObject& panel)
+{
+    GameObject& object = e.CreateObject("StrokeLayer", &panel);
+    object.layer = kColorLineLayer;
+    LineLayer& layer = object.AddComponent<LineLayer>();
+    layer.sortingOrder = 0;
+    return layer;
+}
+
 GameObject& BuildBrushTemplate(Engine& e)
 {
     GameObject& brush = e.CreateTemplate("GlowBrushTemplate", std::make_unique<RectTransform>());
@@ -355,7 +369,7 @@ GameObject& BuildScreenQuad(Engine& e, GameObject& panel)
     MeshRenderer& renderer = quad.AddComponent<MeshRenderer>();
     Random random(kSkySeed);
     std::vector<Star> stars = MakeStars(random);
-    renderer.material = std::make_shared<Material>(CanvasDisplayShader());
+    renderer.material = std::make_shared<Material>(StarrySkyShader());
     renderer.material->name = "NightSky";
     renderer.material->SetTexture("_MainTex", NightSky(stars, random));
     renderer.material->SetTexture("_StarBackgroundTex", Twinkles(stars));
@@ -387,6 +401,7 @@ GlowManager& BuildGlowScreen(SceneParts& parts)
     glow.Maincam = parts.camera;
     glow.Glowcam = &glowCamera;
     glow.LineTemplate = &BuildLineTemplate(e);
+    glow.StrokeLayer = &BuildStrokeLayer(e, panel);
     glow.GeneratColor();
     glow.GradientColor = Rainbow();
     glow.GradientTool = RainbowDot();

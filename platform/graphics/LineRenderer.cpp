@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Texture.h"
 
@@ -14,6 +15,26 @@
 #include <limits>
 #include <string>
 
+// A piece is one segment of the line in target pixels, a tapered capsule:
+// the discs of radius ra + t * dr around a + t * d for t in 0..1. u is the
+// fraction of the line's length at a, du the segment's share of it (both 0
+// on a line of one look worked out at its ends).
+//
+// A segment only looks at the pixels of its slab: those whose projection
+// falls on it (t in 0..1), up to `reach` to either side. Neighbouring slabs
+// overlap on the inner side of a turn and leave a wedge open on the outer
+// side, which each slab closes by reaching past its ends by `before` and
+// `after` (t units). Every pixel then meets the piece nearest to it, while
+// it meets only one or two pieces in all, however densely the line is
+// sampled.
+//
+// A piece depends on its two points, the radii, and the directions of its
+// neighbours (for the wedges). So when points leave the front of a line of
+// one look, only the pieces that went and the new first piece (whose start
+// became a cap) differ; when points join its end, the old last piece and
+// the new ones: the rows those pieces reach are the only rows whose pixels
+// change.
+
 namespace {
 
 std::atomic<bool> g_reportedNoMaterial { false };
@@ -24,29 +45,6 @@ constexpr size_t kColorTableSize = 256;
 constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-// One segment of the line in target pixels, a tapered capsule: the discs of
-// radius ra + t * dr around a + t * d for t in 0..1. u is the fraction of
-// the line's length at a, du the segment's share of it.
-//
-// A segment only looks at the pixels of its slab: those whose projection
-// falls on it (t in 0..1), up to `reach` to either side. Neighbouring slabs
-// overlap on the inner side of a turn and leave a wedge open on the outer
-// side, which each slab closes by reaching past its ends by `before` and
-// `after` (t units). Every pixel then meets the piece nearest to it, while
-// it meets only one or two pieces in all, however densely the line is
-// sampled.
-struct Piece {
-    float ax, ay;
-    float dx, dy;
-    float length;
-    float invLengthSquared; // 0 for a lone point, which is a disc at a
-    float ra, dr;
-    float ua, du;
-    float reach; // beyond this distance from the centre line nothing is covered
-    float before, after;
-    int firstRow, lastRow;
-};
 
 // The best piece for one pixel of the row being drawn: the one whose edge is
 // farthest out past the pixel centre (the union of the pieces' shapes).
@@ -81,6 +79,7 @@ bool Clip(float slope, float lowest, float highest, float& lo, float& hi)
 
 // The x range (relative to the piece's start) of the piece's slab, or of its
 // disc for a lone point, on the row whose centre is `py` above the start.
+template <class Piece>
 bool RowSpan(const Piece& p, float py, float& lo, float& hi)
 {
     if (p.invLengthSquared == 0) {
@@ -102,7 +101,9 @@ bool RowSpan(const Piece& p, float py, float& lo, float& hi)
         && Clip(-p.dy, -p.reach * p.length - across - margin, p.reach * p.length - across + margin, lo, hi);
 }
 
-// Offers one row of a piece to the cells of that row.
+// Offers one row of a piece to the cells of that row. (Templates, so that
+// they need not name the renderer's own types.)
+template <class Piece>
 void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells, int& rowMin, int& rowMax)
 {
     const float py = centreY - p.ay;
@@ -204,7 +205,38 @@ float WedgeReach(Vector2 in, Vector2 out)
     return std::min(1.0f, std::fabs(in.x * out.y - in.y * out.x) + 1e-3f);
 }
 
+// Sorted and joined where they touch or overlap.
+template <class Rows>
+void Merge(std::vector<Rows>& rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && rows[i].first <= rows[kept - 1].last + 1)
+            rows[kept - 1].last = std::max(rows[kept - 1].last, rows[i].last);
+        else
+            rows[kept++] = rows[i];
+    }
+    rows.resize(kept);
 }
+
+}
+
+struct LineRenderer::Raster {
+    // The pieces of a layout that reach a row of the target, sorted by
+    // their first row.
+    static void MakePieces(const Layout& layout, std::vector<Piece>& pieces);
+    // The runs of rows `rows` (in order) from the pieces that reach them.
+    static void RunsOf(const std::vector<Piece>& pieces, Rows rows, int width, std::vector<Coverage::Run>& out);
+    // Which rows change from the pieces made for `from` to those for `to`,
+    // for lines of one look: the points that left the front or joined the
+    // end, and their neighbours. False when the change is not at the ends.
+    static bool ChangeAtTheEnds(const Coverage& from, const Layout& to, const std::vector<Piece>& toPieces,
+        std::vector<Rows>& rows);
+    // Replaces the runs of `rows` in the bands by `runs` (those rows' runs,
+    // in order).
+    static void Splice(Coverage& coverage, Rows rows, const std::vector<Coverage::Run>& runs);
+};
 
 void LineRenderer::SetPositionCount(int count)
 {
@@ -214,6 +246,7 @@ void LineRenderer::SetPositionCount(int count)
         count = 0;
     }
     m_positions.resize(static_cast<size_t>(count));
+    ++m_positionsRevision;
 }
 
 void LineRenderer::SetPosition(int index, Vector3 position)
@@ -224,6 +257,7 @@ void LineRenderer::SetPosition(int index, Vector3 position)
         return;
     }
     m_positions[static_cast<size_t>(index)] = position;
+    ++m_positionsRevision;
 }
 
 Vector3 LineRenderer::GetPosition(int index) const
@@ -240,6 +274,7 @@ void LineRenderer::SetPositions(std::span<const Vector3> positions)
 {
     size_t n = std::min(positions.size(), m_positions.size());
     std::copy(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(n), m_positions.begin());
+    ++m_positionsRevision;
 }
 
 void LineRenderer::SetStartColor(Color color)
@@ -269,6 +304,17 @@ Vector3 LineRenderer::ToWorld(Vector3 position) const
 
 Bounds LineRenderer::bounds() const
 {
+    // Asked for every frame by every camera's sort, also for held lines.
+    const BoundsSource source {m_positionsRevision, startWidth, endWidth, useWorldSpace, transform().position(),
+        useWorldSpace ? Vector3 {} : transform().lossyScale()};
+    if (m_bounds && m_bounds->source == source)
+        return m_bounds->bounds;
+    m_bounds = KeptBounds {source, BoundsNow()};
+    return m_bounds->bounds;
+}
+
+Bounds LineRenderer::BoundsNow() const
+{
     bool any = false;
     Vector3 lo {}, hi {};
     for (const Vector3& p : m_positions) {
@@ -293,29 +339,61 @@ Bounds LineRenderer::bounds() const
     return Bounds::FromMinMax(lo, hi);
 }
 
-void LineRenderer::Render(RenderContext& context) const
+void LineRenderer::OnDestroy()
 {
+    if (m_layer.layer)
+        m_layer.layer->LineGoing(*this);
+}
+
+const std::vector<Color>& LineRenderer::ColorTable() const
+{
+    if (m_colorTable.empty()) {
+        m_colorTable.resize(kColorTableSize);
+        for (size_t i = 0; i < kColorTableSize; ++i)
+            m_colorTable[i] = m_colorGradient.Evaluate(static_cast<float>(i) / static_cast<float>(kColorTableSize - 1));
+        m_oneColor = std::all_of(m_colorTable.begin(), m_colorTable.end(), [&](const Color& c) { return c == m_colorTable.front(); });
+    }
+    return m_colorTable;
+}
+
+LineRenderer::Look LineRenderer::CurrentLook() const
+{
+    return {DrawingPass(g_reportedNoMaterial, g_reportedNoPass), material, material ? material->Revision() : 0, m_colorRevision};
+}
+
+bool LineRenderer::Prepare(const RenderContext& context, Update& out) const
+{
+    out.whole = false;
+    out.rows.clear();
     const int width = context.target.Width(), height = context.target.Height();
     if (m_positions.empty() || width == 0 || height == 0)
-        return;
-    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
-    if (!pass)
-        return;
+        return false;
 
     // The camera is orthographic and unrotated: world to pixels is one scale
     // and offset.
     const Vector3 origin = context.ToPixel({0, 0, 0});
     const float pixelsPerUnit = context.ToPixel({1, 0, 0}).x - origin.x;
     if (!(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit))
-        return;
-    const float startRadius = std::max(0.0f, startWidth) * pixelsPerUnit * 0.5f;
-    const float endRadius = std::max(0.0f, endWidth) * pixelsPerUnit * 0.5f;
-    if (!std::isfinite(startRadius) || !std::isfinite(endRadius))
-        return;
+        return false;
+    // Nothing the layout is made from has changed: neither is the layout.
+    const Source source {m_positionsRevision, m_colorRevision, startWidth, endWidth, useWorldSpace, redraw,
+        useWorldSpace ? Vector3 {} : transform().position(), useWorldSpace ? Vector3 {} : transform().lossyScale(), origin,
+        pixelsPerUnit, width, height};
+    if (m_coverage.made && m_coverage.source == source)
+        return true;
+    out.source = source;
+
+    Layout& layout = out.layout;
+    layout.startRadius = std::max(0.0f, startWidth) * pixelsPerUnit * 0.5f;
+    layout.endRadius = std::max(0.0f, endWidth) * pixelsPerUnit * 0.5f;
+    if (!std::isfinite(layout.startRadius) || !std::isfinite(layout.endRadius))
+        return false;
+    layout.width = width;
+    layout.height = height;
 
     // The points in pixels, leaving out any that are not numbers and any
     // that repeat the one before (they add no length and have no direction).
-    thread_local std::vector<Vector2> points;
+    std::vector<Vector2>& points = layout.points;
     points.clear();
     for (const Vector3& p : m_positions) {
         Vector3 w = ToWorld(p);
@@ -330,29 +408,75 @@ void LineRenderer::Render(RenderContext& context) const
             points.push_back(at);
     }
     if (points.empty())
+        return false;
+    const bool oneLook = redraw == Redraw::AtTheEnds && layout.startRadius == layout.endRadius
+        && (ColorTable(), m_oneColor);
+    layout.alongLength = !oneLook;
+
+    const Coverage& made = m_coverage;
+    if (made.made && made.layout == layout) {
+        m_coverage.source = source;
+        return true;
+    }
+    Raster::MakePieces(layout, out.pieces);
+    const bool sameFrame = made.made && made.layout.width == width && made.layout.height == height;
+    if (!sameFrame || !Raster::ChangeAtTheEnds(made, layout, out.pieces, out.rows)) {
+        out.rows.clear();
+        out.whole = true;
+    }
+    return true;
+}
+
+void LineRenderer::Apply(Update& update) const
+{
+    if (update.IsNone())
         return;
-
-    Coverage& drawn = m_coverage;
-    if (drawn.points != points || drawn.startRadius != startRadius || drawn.endRadius != endRadius
-        || drawn.width != width || drawn.height != height) {
-        drawn.points = points;
-        drawn.startRadius = startRadius;
-        drawn.endRadius = endRadius;
-        drawn.width = width;
-        drawn.height = height;
-        Rasterize(drawn);
+    Coverage& coverage = m_coverage;
+    std::swap(coverage.layout, update.layout);
+    std::swap(coverage.pieces, update.pieces);
+    coverage.source = update.source;
+    coverage.made = true;
+    thread_local std::vector<Coverage::Run> runs;
+    const int width = coverage.layout.width;
+    if (update.whole) {
+        const size_t bands = static_cast<size_t>((coverage.layout.height + Coverage::kBandRows - 1) / Coverage::kBandRows);
+        coverage.bands.resize(bands);
+        for (auto& band : coverage.bands)
+            band.clear();
+        if (coverage.pieces.empty())
+            return;
+        const int lastRow = std::max_element(coverage.pieces.begin(), coverage.pieces.end(), [](const Piece& a, const Piece& b) {
+            return a.lastRow < b.lastRow;
+        })->lastRow;
+        Raster::RunsOf(coverage.pieces, {coverage.pieces.front().firstRow, lastRow}, width, runs);
+        for (const Coverage::Run& run : runs)
+            coverage.bands[static_cast<size_t>(run.y / Coverage::kBandRows)].push_back(run);
+        return;
     }
-
-    if (m_colorTable.empty()) {
-        m_colorTable.resize(kColorTableSize);
-        for (size_t i = 0; i < kColorTableSize; ++i)
-            m_colorTable[i] = m_colorGradient.Evaluate(static_cast<float>(i) / static_cast<float>(kColorTableSize - 1));
+    for (const Rows& rows : update.rows) {
+        Raster::RunsOf(coverage.pieces, rows, width, runs);
+        Raster::Splice(coverage, rows, runs);
     }
-    const Color* colors = m_colorTable.data();
+}
 
+void LineRenderer::Render(RenderContext& context) const
+{
+    // Held by a layer, which draws it.
+    if (m_layer.layer)
+        return;
+    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!pass)
+        return;
+    thread_local Update update;
+    if (!Prepare(context, update))
+        return;
+    Apply(update);
+
+    const Color* colors = ColorTable().data();
+    const int width = context.target.Width();
     Color32* pixels = context.target.Pixels().data();
-    SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, height};
-    for (const Coverage::Run& run : drawn.runs) {
+    SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, context.target.Height()};
+    m_coverage.ForEachRun([&](const Coverage::Run& run) {
         input.x0 = run.x0;
         input.y = run.y;
         input.count = run.count;
@@ -361,23 +485,21 @@ void LineRenderer::Render(RenderContext& context) const
         input.vertexColor = colors[run.color];
         input.vertexColor.a *= run.coverage;
         pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
-    }
+    });
 }
 
-// Row by row, with the pieces that reach the row: each offers its pixels to
-// the row's cells, then every covered cell is recorded once.
-void LineRenderer::Rasterize(Coverage& out) const
+void LineRenderer::Raster::MakePieces(const Layout& layout, std::vector<Piece>& pieces)
 {
-    out.runs.clear();
-    const std::vector<Vector2>& points = out.points;
-    const int width = out.width, height = out.height;
+    pieces.clear();
+    const std::vector<Vector2>& points = layout.points;
+    const int height = layout.height;
 
     std::vector<float> along(points.size(), 0); // length drawn up to each point
     for (size_t i = 1; i < points.size(); ++i)
         along[i] = along[i - 1] + Vector2::Distance(points[i - 1], points[i]);
     const float length = along.back();
-    const float toFraction = length > 0 && std::isfinite(length) ? 1 / length : 0;
-    auto radiusAt = [&](float u) { return out.startRadius + (out.endRadius - out.startRadius) * u; };
+    const float toFraction = layout.alongLength && length > 0 && std::isfinite(length) ? 1 / length : 0;
+    auto radiusAt = [&](float u) { return layout.startRadius + (layout.endRadius - layout.startRadius) * u; };
 
     // Unit directions of the segments, for the turns between them.
     const size_t segments = points.size() > 1 ? points.size() - 1 : 1;
@@ -385,13 +507,13 @@ void LineRenderer::Rasterize(Coverage& out) const
     for (size_t i = 0; i + 1 < points.size(); ++i)
         directions[i] = (points[i + 1] - points[i]) / Vector2::Distance(points[i], points[i + 1]);
 
-    std::vector<Piece> pieces;
     pieces.reserve(segments);
     for (size_t i = 0; i < segments; ++i) {
         const size_t j = std::min(i + 1, points.size() - 1);
         const Vector2 a = points[i], b = points[j];
         const float ua = along[i] * toFraction, ub = along[j] * toFraction;
         Piece p {};
+        p.index = static_cast<int>(i);
         p.ax = a.x;
         p.ay = a.y;
         p.dx = b.x - a.x;
@@ -422,22 +544,28 @@ void LineRenderer::Rasterize(Coverage& out) const
         if (p.firstRow <= p.lastRow)
             pieces.push_back(p);
     }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.firstRow < b.firstRow; });
+}
+
+// Row by row, with the pieces that reach the row: each offers its pixels to
+// the row's cells, then every covered cell is recorded once.
+void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, int width, std::vector<Coverage::Run>& out)
+{
+    out.clear();
     if (pieces.empty())
         return;
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.firstRow < b.firstRow; });
-
     thread_local std::vector<Cell> cells;
     cells.assign(static_cast<size_t>(width), Cell {});
-    std::vector<const Piece*> active;
+    thread_local std::vector<const Piece*> active;
+    active.clear();
     size_t next = 0;
-    const int lastRow = std::max_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.lastRow < b.lastRow;
-    })->lastRow;
-    for (int row = pieces.front().firstRow; row <= lastRow; ++row) {
+    for (int row = rows.first; row <= rows.last; ++row) {
         active.erase(std::remove_if(active.begin(), active.end(), [row](const Piece* p) { return p->lastRow < row; }),
             active.end());
-        while (next < pieces.size() && pieces[next].firstRow <= row)
-            active.push_back(&pieces[next++]);
+        for (; next < pieces.size() && pieces[next].firstRow <= row; ++next) {
+            if (pieces[next].lastRow >= row)
+                active.push_back(&pieces[next]);
+        }
         if (active.empty())
             continue;
         const float centreY = static_cast<float>(row) + 0.5f;
@@ -445,7 +573,7 @@ void LineRenderer::Rasterize(Coverage& out) const
         for (const Piece* p : active)
             CoverRow(*p, centreY, width, cells, rowMin, rowMax);
 
-        RunBuilder<Coverage::Run> runs(out.runs, row);
+        RunBuilder<Coverage::Run> runs(out, row);
         for (int x = rowMin; x <= rowMax; ++x) {
             Cell& cell = cells[static_cast<size_t>(x)];
             if (cell.inside == kOutside) {
@@ -460,6 +588,77 @@ void LineRenderer::Rasterize(Coverage& out) const
             cell = Cell {};
         }
         runs.Break();
+    }
+}
+
+bool LineRenderer::Raster::ChangeAtTheEnds(const Coverage& from, const Layout& to, const std::vector<Piece>& toPieces,
+    std::vector<Rows>& rows)
+{
+    const Layout& was = from.layout;
+    if (was.alongLength || to.alongLength || was.startRadius != to.startRadius || was.endRadius != to.endRadius)
+        return false;
+    const std::vector<Vector2>& a = was.points;
+    const std::vector<Vector2>& b = to.points;
+    // A lone point is a disc, not a segment with caps: worked out whole.
+    if (a.size() < 2 || b.size() < 2)
+        return false;
+    // The new line starts `cut` points into the old one and keeps `kept` of
+    // its points; the rest of each is what left the front or joined the end.
+    size_t cut = 0;
+    while (cut < a.size() && !(a[cut] == b.front()))
+        ++cut;
+    if (cut == a.size())
+        return false;
+    const size_t kept = std::min(a.size() - cut, b.size());
+    for (size_t i = 0; i < kept; ++i) {
+        if (!(a[cut + i] == b[i]))
+            return false;
+    }
+    // Only a tail of the new line may be new, and none of the old one may
+    // be left over past the kept points.
+    if (cut + kept != a.size() || kept < 2)
+        return false;
+    const bool grew = b.size() > kept;
+    // Old pieces: those that went, the one whose start became a cap, and
+    // the old last one when points joined after it.
+    auto dirtyOld = [&](int i) {
+        return i <= static_cast<int>(cut) - (cut > 0 ? 0 : 1) || (grew && i == static_cast<int>(a.size()) - 2);
+    };
+    // New pieces: the new first one when the front was cut, and from the
+    // old last one on when points joined.
+    auto dirtyNew = [&](int i) { return (cut > 0 && i == 0) || (grew && i >= static_cast<int>(kept) - 2); };
+    rows.clear();
+    for (const Piece& p : from.pieces) {
+        if (dirtyOld(p.index))
+            rows.push_back({p.firstRow, p.lastRow});
+    }
+    for (const Piece& p : toPieces) {
+        if (dirtyNew(p.index))
+            rows.push_back({p.firstRow, p.lastRow});
+    }
+    Merge(rows);
+    return true;
+}
+
+void LineRenderer::Raster::Splice(Coverage& coverage, Rows rows, const std::vector<Coverage::Run>& runs)
+{
+    thread_local std::vector<Coverage::Run> joined;
+    size_t next = 0;
+    const int lastBand = std::min(rows.last / Coverage::kBandRows, static_cast<int>(coverage.bands.size()) - 1);
+    for (int b = std::max(0, rows.first / Coverage::kBandRows); b <= lastBand; ++b) {
+        std::vector<Coverage::Run>& band = coverage.bands[static_cast<size_t>(b)];
+        const int bandEnd = (b + 1) * Coverage::kBandRows; // first row past the band
+        joined.clear();
+        auto old = band.begin();
+        for (; old != band.end() && old->y < rows.first; ++old)
+            joined.push_back(*old);
+        for (; next < runs.size() && runs[next].y < bandEnd; ++next)
+            joined.push_back(runs[next]);
+        for (; old != band.end(); ++old) {
+            if (old->y > rows.last)
+                joined.push_back(*old);
+        }
+        band.swap(joined);
     }
 }
 

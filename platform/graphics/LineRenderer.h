@@ -3,7 +3,10 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Renderer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,9 +37,26 @@
 // different in the target (points, widths, view or target size changed), so
 // the finished strokes of a drawing cost only their shading. A line that two
 // cameras see differently is worked out for each of them, every frame.
+//
+// A line whose `redraw` is AtTheEnds and that has one width and one colour
+// all along (its start and end widths equal, its gradient one colour) looks
+// the same wherever it is cut, so its pixels depend only on the stretch of
+// line near them: when points leave its front or join its end, only the
+// rows near the change are worked out again. Its runs carry u = 0 (and a
+// u step of 0), as its look does not change along it. Any other change, or
+// a line that is not of one look, is worked out whole.
+//
+// A LineLayer may hold the line (LineLayer::Add); then the layer draws it
+// and the line's own Render draws nothing.
+class LineLayer;
+
 class LineRenderer : public ComponentOf<LineRenderer, Renderer> {
 public:
     const char* TypeName() const override { return "LineRenderer"; }
+
+    // How much of the line a change of its positions works out again (the
+    // class comment).
+    enum class Redraw { Whole, AtTheEnds };
 
     int positionCount() const { return static_cast<int>(m_positions.size()); }
     // New positions start at the origin; a smaller count drops the last ones.
@@ -68,15 +88,86 @@ public:
     // False: positions are in the object's space (moved by its position and
     // scaled by its scale); widths stay in world units either way.
     bool useWorldSpace = true;
+    Redraw redraw = Redraw::Whole;
 
     // Around the positions, widened by half the larger width.
     Bounds bounds() const override;
     void Render(RenderContext& context) const override;
     void Describe(DumpFields& out) const override;
 
+protected:
+    void OnDestroy() override;
+
 private:
+    friend class LineLayer;
+
+    // The rasteriser's pieces and its row walk (LineRenderer.cpp).
+    struct Raster;
+    // One straight stretch of the line in target pixels (LineRenderer.cpp
+    // says how the pieces share the pixels out).
+    struct Piece {
+        float ax, ay;
+        float dx, dy;
+        float length;
+        float invLengthSquared; // 0 for a lone point, which is a disc at a
+        float ra, dr;
+        float ua, du;
+        float reach; // beyond this distance from the centre line nothing is covered
+        float before, after;
+        int firstRow, lastRow;
+        int index; // of the piece's first point in the layout
+    };
+    // What the layout was made from: while none of it changes, neither
+    // does the layout, and the points need not be laid out again.
+    struct Source {
+        uint64_t positions = 0; // revisions
+        uint64_t colors = 0;
+        float startWidth = 0;
+        float endWidth = 0;
+        bool worldSpace = true;
+        Redraw redraw = Redraw::Whole;
+        Vector3 position {}; // of the object, for positions in its space
+        Vector3 scale {};
+        Vector3 origin {}; // the world origin in target pixels
+        float pixelsPerUnit = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Source&) const = default;
+    };
+
+    // The line as the runs are made from it: its points in target pixels
+    // (no two in a row the same), the radii at its ends, the target's size,
+    // and whether u follows the length (false for a line of one look that
+    // is worked out at its ends: its u is 0).
+    struct Layout {
+        std::vector<Vector2> points;
+        float startRadius = 0;
+        float endRadius = 0;
+        int width = 0;
+        int height = 0;
+        bool alongLength = true;
+
+        bool operator==(const Layout&) const = default;
+    };
+    // Rows first to last, both included.
+    struct Rows {
+        int first;
+        int last;
+    };
+    // The line laid out anew, and what that changes of the runs made so far:
+    // nothing, every run (whole), or the runs of some rows (sorted, apart).
+    struct Update {
+        Source source;
+        Layout layout;
+        std::vector<Piece> pieces; // sorted by first row; made only for a change
+        bool whole = false;
+        std::vector<Rows> rows;
+
+        bool IsNone() const { return !whole && rows.empty(); }
+    };
     // The runs of pixels the line covers in a target, for the line as it was
-    // last laid out in pixels.
+    // last laid out in pixels, in bands of kBandRows rows so that a change
+    // near one end rewrites only the bands it reaches.
     struct Coverage {
         struct Run {
             int y;
@@ -86,25 +177,122 @@ private:
             float coverage;
             Vector2 uv0; // as the pass gets them
             Vector2 uvStep;
-        };
-        // What the runs were made from.
-        std::vector<Vector2> points;
-        float startRadius = 0;
-        float endRadius = 0;
-        int width = 0;
-        int height = 0;
 
-        std::vector<Run> runs;
+            bool operator==(const Run&) const = default;
+        };
+        static constexpr int kBandRows = 16;
+        Source source; // what the layout was made from
+        Layout layout; // what the runs were made from
+        std::vector<Piece> pieces; // sorted by first row
+        std::vector<std::vector<Run>> bands; // band b: rows b * kBandRows on, in order
+        bool made = false;
+
+        template <class F>
+        void ForEachRun(F&& f) const
+        {
+            for (const auto& band : bands)
+                for (const Run& run : band)
+                    f(run);
+        }
+        // The runs of rows `rows`, in order.
+        template <class F>
+        void ForEachRunIn(Rows rows, F&& f) const
+        {
+            const int lastBand = std::min(rows.last / kBandRows, static_cast<int>(bands.size()) - 1);
+            for (int b = std::max(0, rows.first / kBandRows); b <= lastBand; ++b)
+                for (const Run& run : bands[static_cast<size_t>(b)])
+                    if (run.y >= rows.first && run.y <= rows.last)
+                        f(run);
+        }
+    };
+    // Shading a coverage needs the pass, the material it reads and the
+    // colour table the runs index.
+    struct Look {
+        SpanFunction pass = nullptr;
+        std::shared_ptr<Material> material;
+        uint64_t materialRevision = 0;
+        uint64_t colorRevision = 0;
+        bool operator==(const Look& o) const
+        {
+            return pass == o.pass && material == o.material && materialRevision == o.materialRevision
+                && colorRevision == o.colorRevision;
+        }
+    };
+    // Not handed on to copies: a copy is not in any layer.
+    struct LayerLink {
+        LineLayer* layer = nullptr;
+        LayerLink() = default;
+        LayerLink(const LayerLink&) {}
+        LayerLink& operator=(const LayerLink&) { return *this; }
+    };
+
+    // What bounds() is made from, and the bounds last made.
+    struct BoundsSource {
+        uint64_t positions = 0;
+        float startWidth = 0;
+        float endWidth = 0;
+        bool worldSpace = true;
+        Vector3 position {};
+        Vector3 scale {};
+        bool operator==(const BoundsSource&) const = default;
+    };
+    struct KeptBounds {
+        BoundsSource source;
+        Bounds bounds;
     };
 
     Vector3 ToWorld(Vector3 position) const;
-    void InvalidateColors() { m_colorTable.clear(); }
-    void Rasterize(Coverage& out) const;
+    Bounds BoundsNow() const;
+    void InvalidateColors()
+    {
+        m_colorTable.clear();
+        ++m_colorRevision;
+    }
+    // The gradient sampled along the line (made on the first draw after a
+    // colour change, so that pixels never walk the keys).
+    const std::vector<Color>& ColorTable() const;
+    // Lays the line out in the context's target and works out what that
+    // changes; false when it draws nothing there (no positions, or a view
+    // it cannot be drawn in).
+    bool Prepare(const RenderContext& context, Update& out) const;
+    // Brings the runs to `update` (whose layout and pieces it takes).
+    void Apply(Update& update) const;
+    Look CurrentLook() const;
+
+    // The light of runs as `look` shades them in a target of the given
+    // size: forEachRun(shade) calls shade(run) for each run, which is shaded
+    // into a row of transparent black and handed to sink(run, pixels). For
+    // a pass that adds its light, that is what the run adds onto any opaque
+    // target.
+    template <class ForEachRun, class Sink>
+    static void ShadeLight(ForEachRun&& forEachRun, int width, int height, const Look& look,
+        const std::vector<Color>& colors, float time, Sink&& sink)
+    {
+        if (!look.pass || !look.material || colors.empty())
+            return;
+        thread_local std::vector<Color32> light;
+        SpanInput input {*look.material, 0, 0, 1, {}, {}, Color::White(), time, width, height};
+        forEachRun([&](const Coverage::Run& run) {
+            light.assign(static_cast<size_t>(run.count), Color32 {0, 0, 0, 0});
+            input.x0 = run.x0;
+            input.y = run.y;
+            input.count = run.count;
+            input.uv0 = run.uv0;
+            input.uvStep = run.uvStep;
+            input.vertexColor = colors[run.color];
+            input.vertexColor.a *= run.coverage;
+            look.pass(input, light.data());
+            sink(run, light.data());
+        });
+    }
 
     std::vector<Vector3> m_positions;
     Gradient m_colorGradient = Gradient::Blend(Color::White(), Color::White());
-    // The gradient sampled along the line, made on the first draw after a
-    // colour change so that pixels never walk the keys.
+    uint64_t m_colorRevision = 0;
+    uint64_t m_positionsRevision = 0;
     mutable std::vector<Color> m_colorTable;
+    mutable bool m_oneColor = true; // the whole table is one colour
     mutable Coverage m_coverage;
+    mutable std::optional<KeptBounds> m_bounds;
+    LayerLink m_layer;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Texture;
@@ -34,6 +35,17 @@ public:
     Texture* GetTexture(std::string_view name) const; // null when unset or cleared
     // True once any Set call has used the name.
     bool HasProperty(std::string_view name) const;
+    // Every texture the properties hold, in the order they were first set;
+    // their pixels can change without a Set call, so whoever caches what
+    // the material draws checks their versions too.
+    template <class Fn>
+    void ForEachTexture(Fn&& fn) const
+    {
+        for (const Property& p : m_properties) {
+            if (p.texture)
+                fn(std::as_const(*p.texture));
+        }
+    }
 
     // Makes pass `pass` the one GL primitives are drawn with. False (logged
     // once) when the shader has no such pass; nothing is drawn until a valid

@@ -17,7 +17,10 @@ class Texture;
 //    times `intensity`.
 // The target's alpha only ever rises, so glow shows on a transparent target
 // too. Settings that are not numbers are logged once and replaced by their
-// defaults.
+// defaults. The gathering, the blur along the rows and the adding back work
+// in bands of rows on the shared worker pool once the target is large
+// enough to pay; every value is worked out by the same steps however it is
+// banded, so the picture never depends on the banding.
 class PostProcess {
 public:
     // Brightness 0..1 of the brightest channel where the glow starts, so
@@ -56,14 +59,19 @@ private:
     };
     Settings Checked() const;
     void Gather(const Texture& target, const Settings& s);
+    // One target row into the small row `light`; `keep` (256 factors) and
+    // `darkest` as Gather makes them.
+    void GatherRow(const Color32* row, int width, Light* light, int ds, const float* keep, int darkest) const;
     void Blur(const Settings& s);
     void AddBack(Texture& target, const Settings& s);
+    // One target row; `rowLight` holds the small row's light between.
+    void AddBackRow(Color32* out, int y, int width, float ds, float scale, Light* rowLight) const;
 
     int m_width = 0; // of the small buffers
     int m_height = 0;
     std::vector<Light> m_light;
     std::vector<Light> m_scratch;
-    std::vector<Light> m_row;
+    std::vector<Light> m_row; // a running sum for every small column
     struct Tap {
         int left; // the small columns a target column blends
         int right;

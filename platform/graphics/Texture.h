@@ -52,7 +52,8 @@ public:
     Color Sample(float u, float v) const;
 
     // Marks the pixel array as changed, so caches built from it (scaled
-    // copies, uploaded frames) know to rebuild.
+    // copies, uploaded frames, the composed frame) know to rebuild. Pixels
+    // changed without it may not show until something else changes.
     void Apply();
     uint64_t Version() const { return m_version; }
 

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -35,10 +36,11 @@
 
 namespace {
 
-// {"frame_ms": [...], "cpu_s": ...}: the wall time of every frame's work (the
-// frame and its presentation, not the wait for the next), and the processor
-// time the process used in all.
-bool WriteFrameStats(const std::string& path, const std::vector<double>& frameMs)
+// {"frame_ms": [...], "composed": N, "cpu_s": ...}: the wall time of every
+// frame's work (the frame and its presentation, not the wait for the next),
+// how many of the frames changed the picture, and the processor time the
+// process used in all.
+bool WriteFrameStats(const std::string& path, const std::vector<double>& frameMs, int64_t composed)
 {
     timespec cpu {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
@@ -50,7 +52,8 @@ bool WriteFrameStats(const std::string& path, const std::vector<double>& frameMs
     std::fputs("{\"frame_ms\": [", out);
     for (size_t i = 0; i < frameMs.size(); ++i)
         std::fprintf(out, "%s%.3f", i ? ", " : "", frameMs[i]);
-    std::fprintf(out, "], \"cpu_s\": %.3f}\n", static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9);
+    std::fprintf(out, "], \"composed\": %lld, \"cpu_s\": %.3f}\n", static_cast<long long>(composed),
+        static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9);
     bool ok = std::ferror(out) == 0;
     ok = std::fclose(out) == 0 && ok;
     if (!ok)
@@ -189,6 +192,15 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
     {
         GameSession session(options.width, options.height, options.fixedDt,
             options.headless ? AudioBackend::Silent : AudioBackend::Speakers, buildScene);
+        // Drawing every frame whole, to compare pictures with and without
+        // the composer's skipping.
+        if (const char* every = std::getenv("COLOUR_MEADOW_COMPOSE_EVERY_FRAME"); every && *every) {
+            if (std::strcmp(every, "1") == 0)
+                session.SetComposeEveryFrame(true);
+            else if (std::strcmp(every, "0") != 0)
+                Debug::Log(std::string("COLOUR_MEADOW_COMPOSE_EVERY_FRAME is '") + every
+                    + "', neither 1 nor 0; frames are drawn where they changed");
+        }
         Engine& engine = session.engine();
         Texture& frame = session.Frame();
         std::optional<ScriptRunner> runner;
@@ -199,6 +211,7 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
 
         using Clock = std::chrono::steady_clock;
         std::vector<double> frameMs;
+        int64_t composed = 0;
         while (true) {
             auto frameStart = Clock::now();
             if (window) {
@@ -222,18 +235,23 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
             session.RunFrame();
             if (!host.FlushRequests())
                 exitStatus = 1;
+            // A frame that changed nothing is not presented either (unless
+            // the window lost its picture, which Present knows).
+            if (!session.ChangedAreas().empty())
+                ++composed;
             if (window)
-                window->Present(frame);
+                window->Present(frame, session.ChangedAreas());
             if (!options.frameStatsPath.empty())
                 frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-            if (window) {
-                if (!options.fixedDt) {
-                    // Without vsync (virtual displays), hold about 60 frames a second.
-                    auto spent = Clock::now() - frameStart;
-                    auto target = std::chrono::microseconds(16667);
-                    if (spent < target)
-                        std::this_thread::sleep_for(target - spent);
-                }
+            if (window && !options.fixedDt) {
+                // Never more than about 60 frames a second: a presented frame
+                // with vsync has waited for the display already, but frames
+                // that present nothing, and every frame without vsync, wait
+                // here for the next sixtieth.
+                auto spent = Clock::now() - frameStart;
+                auto target = std::chrono::microseconds(16667);
+                if (spent < target)
+                    std::this_thread::sleep_for(target - spent);
             }
             if (options.frames && session.FramesRun() >= *options.frames)
                 break;
@@ -246,7 +264,7 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
             exitStatus = 1;
         if (!options.dumpScenePath.empty() && !WriteSceneDump(options.dumpScenePath, frame.Height()))
             exitStatus = 1;
-        if (!options.frameStatsPath.empty() && !WriteFrameStats(options.frameStatsPath, frameMs))
+        if (!options.frameStatsPath.empty() && !WriteFrameStats(options.frameStatsPath, frameMs, composed))
             exitStatus = 1;
     }
     FontRasterizer::SetCurrent(nullptr);

@@ -2,12 +2,9 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
-#include "platform/graphics/Raster.h"
-#include "platform/graphics/WorldRenderer.h"
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/UiRenderer.h"
 
 GameSession::GameSession(int width, int height, std::optional<double> fixedStep, AudioBackend audio,
     const std::function<void(Engine&)>& buildScene)
@@ -20,13 +17,10 @@ GameSession::GameSession(int width, int height, std::optional<double> fixedStep,
         if (EventSystem* es = EventSystem::current())
             es->Process();
     };
-    m_engine->renderHook = [this] {
-        // Off-screen displays first (other parts read them back at the end of
-        // the frame), then the world through the cameras, the interface on top.
-        RenderTargetCanvases();
-        RenderCameras(m_frame, Color32 {255, 255, 255, 255});
-        RenderCanvases(m_frame);
-    };
+    // Off-screen displays first (other parts read them back at the end of
+    // the frame), then the world through the cameras, the interface on top;
+    // each only where something changed.
+    m_engine->renderHook = [this] { m_composer.Compose(m_frame); };
     buildScene(*m_engine);
     m_engine->Start();
 }

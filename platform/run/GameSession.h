@@ -2,9 +2,11 @@
 
 #include "platform/core/Engine.h"
 #include "platform/graphics/Texture.h"
+#include "platform/run/FrameComposer.h"
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class PreferenceStore;
 class AudioDevice;
@@ -31,8 +33,20 @@ public:
     Texture& Frame() { return m_frame; }
     int64_t FramesRun() const { return m_frames; }
 
+    // The parts of Frame() the last frame changed (frame pixels, origin
+    // bottom-left); empty when it shows the same picture as the frame
+    // before, so there is nothing to present.
+    std::span<const IntRect> ChangedAreas() const { return m_composer.ChangedAreas(); }
+    // Composes every frame whole, changed or not (to compare against, and
+    // to rule the composer out when a picture looks wrong).
+    void SetComposeEveryFrame(bool everyFrame)
+    {
+        m_composer.SetMode(everyFrame ? FrameComposer::Mode::EveryFrame : FrameComposer::Mode::Changes);
+    }
+
 private:
     Texture m_frame;
+    FrameComposer m_composer {Color32 {255, 255, 255, 255}};
     std::unique_ptr<AudioDevice> m_audio;
     std::unique_ptr<Engine> m_engine;
     int64_t m_frames = 0;

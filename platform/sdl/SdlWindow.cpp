@@ -2,9 +2,41 @@
 
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/graphics/Raster.h"
 #include "platform/graphics/Texture.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+// The OpenGL renderer's own name for itself when it draws on the processor
+// (Mesa's software rasterisers), else empty. Those take several cores to
+// show a frame that the window could take as it is.
+std::string ProcessorRasterizer(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
+        return {};
+    if (std::strncmp(info.name, "opengl", 6) != 0)
+        return {};
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString ? getString(GL_RENDERER) : nullptr;
+    if (!name)
+        return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (text.find(soft) != std::string::npos)
+            return text;
+    }
+    return {};
+}
+}
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height)
 {
@@ -21,22 +53,55 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
         Debug::Log(std::string("Cannot open the window: ") + SDL_GetError());
         return nullptr;
     }
-    w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!w->m_renderer)
-        w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!w->m_renderer) {
-        Debug::Log(std::string("Cannot draw into the window: ") + SDL_GetError());
-        return nullptr;
+    const char* chosen = std::getenv("COLOUR_MEADOW_PRESENT");
+    std::string choice = chosen ? chosen : "";
+    if (!choice.empty() && choice != "renderer" && choice != "surface") {
+        Debug::Log("COLOUR_MEADOW_PRESENT is '" + choice + "', neither 'renderer' nor 'surface'; choosing as usual");
+        choice.clear();
     }
-    w->m_texture = SDL_CreateTexture(w->m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!w->m_texture) {
-        Debug::Log(std::string("Cannot create the window's frame: ") + SDL_GetError());
-        return nullptr;
+    if (choice == "surface" || !w->OpenRenderer(choice == "renderer")) {
+        // Left alone, SDL backs the window's pixels with a renderer of its
+        // own, the very cost this path avoids.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w->m_surface = SDL_GetWindowSurface(w->m_window);
+        if (!w->m_surface) {
+            Debug::Log(std::string("Cannot draw into the window: ") + SDL_GetError());
+            return nullptr;
+        }
+        Debug::Log("Frames are written straight into the window, about 60 a second");
     }
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w->m_window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
         w->m_dpi = ddpi;
     return w;
+}
+
+bool SdlWindow::OpenRenderer(bool evenOnProcessor)
+{
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer && evenOnProcessor)
+        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    if (!m_renderer)
+        return false;
+    if (std::string soft = ProcessorRasterizer(m_renderer); !soft.empty() && !evenOnProcessor) {
+        Debug::Log("OpenGL here is '" + soft + "', which draws on the processor; frames go straight into the window instead");
+        SDL_DestroyRenderer(m_renderer);
+        m_renderer = nullptr;
+        return false;
+    }
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
+    if (!m_texture) {
+        Debug::Log(std::string("Cannot create the window's frame: ") + SDL_GetError());
+        SDL_DestroyRenderer(m_renderer);
+        m_renderer = nullptr;
+        return false;
+    }
+    SDL_RendererInfo info {};
+    SDL_GetRendererInfo(m_renderer, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Debug::Log(std::string("Frames are shown through the ") + (info.name ? info.name : "SDL") + " renderer"
+        + (vsync ? ", in step with the display" : ", about 60 a second"));
+    return true;
 }
 
 SdlWindow::~SdlWindow()
@@ -127,12 +192,22 @@ SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
                 out.paused = true;
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
                 out.paused = false;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                m_surface = nullptr; // SDL made a new one
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED
+                || e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                m_showAll = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            m_showAll = true;
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             out.paused = true;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             out.paused = false;
+            m_showAll = true;
             break;
         case SDL_DROPFILE:
             // SDL hands over a copy of the path, which is ours to free.
@@ -148,13 +223,115 @@ SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
     return out;
 }
 
-void SdlWindow::Present(const Texture& framebuffer)
+void SdlWindow::Present(const Texture& framebuffer, std::span<const IntRect> changed)
 {
     if (framebuffer.Width() != m_width || framebuffer.Height() != m_height)
         return;
-    SDL_UpdateTexture(m_texture, nullptr, framebuffer.Pixels().data(), m_width * 4);
+    const IntRect whole = IntRect::Of(framebuffer);
+    std::span<const IntRect> areas = m_showAll ? std::span<const IntRect>(&whole, 1) : changed;
+    if (areas.empty())
+        return;
+    if (m_renderer)
+        PresentThroughRenderer(framebuffer, areas);
+    else
+        PresentIntoSurface(framebuffer, areas);
+    m_showAll = false;
+}
+
+void SdlWindow::PresentThroughRenderer(const Texture& framebuffer, std::span<const IntRect> areas)
+{
+    // The texture keeps the framebuffer's rows in their order, bottom-up; the
+    // copy flips them. Only the changed areas are uploaded.
+    const Color32* pixels = framebuffer.Pixels().data();
+    for (const IntRect& area : areas) {
+        const IntRect a {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, m_width), std::min(area.y1, m_height)};
+        if (a.IsEmpty())
+            continue;
+        SDL_Rect rect {a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0};
+        const Color32* first = pixels + static_cast<size_t>(a.y0) * static_cast<size_t>(m_width) + static_cast<size_t>(a.x0);
+        SDL_UpdateTexture(m_texture, &rect, first, m_width * 4);
+    }
     SDL_RenderClear(m_renderer);
     // Texture rows run bottom-up; the window's run top-down.
     SDL_RenderCopyEx(m_renderer, m_texture, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
     SDL_RenderPresent(m_renderer);
+}
+
+namespace {
+// One row of framebuffer pixels (RGBA bytes) into a row of the window's.
+void ConvertRow(const Color32* in, void* out, int count, uint32_t format)
+{
+    switch (format) {
+    case SDL_PIXELFORMAT_ABGR8888: // RGBA bytes on little-endian machines
+        if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+            std::memcpy(out, in, static_cast<size_t>(count) * 4);
+            return;
+        }
+        break;
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_RGB888: {
+        auto* words = static_cast<uint32_t*>(out);
+        for (int i = 0; i < count; ++i)
+            words[i] = 0xFF000000u | uint32_t {in[i].r} << 16 | uint32_t {in[i].g} << 8 | uint32_t {in[i].b};
+        return;
+    }
+    default:
+        break;
+    }
+    SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_RGBA32, in, count * 4, format, out, count * SDL_BYTESPERPIXEL(format));
+}
+}
+
+void SdlWindow::PresentIntoSurface(const Texture& framebuffer, std::span<const IntRect> areas)
+{
+    SDL_Surface* surface = m_surface ? m_surface : SDL_GetWindowSurface(m_window);
+    if (!surface) {
+        if (!m_reportedNoSurface)
+            Debug::Log(std::string("Cannot draw into the window: ") + SDL_GetError() + "; it shows nothing until it can");
+        m_reportedNoSurface = true;
+        return;
+    }
+    // A new surface starts blank.
+    const IntRect whole = IntRect::Of(framebuffer);
+    if (surface != m_surface)
+        areas = std::span<const IntRect>(&whole, 1);
+    m_surface = surface;
+    if (surface->w != m_width || surface->h != m_height) {
+        // A window shown at another scale (a high-density screen): SDL
+        // stretches a copy of the whole frame into it.
+        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, surface->format->format);
+        if (!copy) {
+            Debug::Log(std::string("Cannot scale the frame to the window: ") + SDL_GetError());
+            return;
+        }
+        for (int y = 0; y < m_height; ++y)
+            ConvertRow(&framebuffer.Pixels()[static_cast<size_t>(m_height - 1 - y) * static_cast<size_t>(m_width)],
+                static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch, m_width, copy->format->format);
+        SDL_BlitScaled(copy, nullptr, surface, nullptr);
+        SDL_FreeSurface(copy);
+        SDL_UpdateWindowSurface(m_window);
+        return;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    const int bytes = surface->format->BytesPerPixel;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const IntRect& area : areas) {
+        const IntRect a {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, m_width), std::min(area.y1, m_height)};
+        if (a.IsEmpty())
+            continue;
+        // The window's rows run top-down.
+        for (int y = a.y0; y < a.y1; ++y) {
+            const Color32* in = &framebuffer.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(a.x0)];
+            auto* out = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(m_height - 1 - y) * surface->pitch
+                + static_cast<ptrdiff_t>(a.x0) * bytes;
+            ConvertRow(in, out, a.x1 - a.x0, surface->format->format);
+        }
+        rects.push_back({a.x0, m_height - a.y1, a.x1 - a.x0, a.y1 - a.y0});
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
 }

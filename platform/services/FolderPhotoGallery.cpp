@@ -63,6 +63,16 @@ std::string FolderPhotoGallery::FileNameFor(std::string_view fileNamePattern, in
 
 PhotoGallery::Permission FolderPhotoGallery::SaveImage(const Texture& image, const std::string& album, const std::string& fileNamePattern)
 {
+    std::optional<std::vector<uint8_t>> png = EncodePng(image);
+    if (!png) {
+        Debug::Log("Not saving the picture to album " + album + ": it could not be encoded");
+        return Permission::Denied;
+    }
+    return SaveFile(*png, album, fileNamePattern);
+}
+
+PhotoGallery::Permission FolderPhotoGallery::SaveFile(std::span<const uint8_t> bytes, const std::string& album, const std::string& fileNamePattern)
+{
     if (std::string problem = ProblemWithName(album); !problem.empty()) {
         Debug::Log("Not saving the picture: album name \"" + album + "\" " + problem);
         return Permission::Denied;
@@ -101,12 +111,6 @@ PhotoGallery::Permission FolderPhotoGallery::SaveImage(const Texture& image, con
             + (openFailure == ELOOP || openFailure == ENOTDIR ? std::string(" is a link or not a folder") : ": " + std::string(std::strerror(openFailure))));
         return Permission::Denied;
     }
-    std::optional<std::vector<uint8_t>> png = EncodePng(image);
-    if (!png) {
-        Debug::Log("Not saving the picture to " + folder.string() + ": it could not be encoded");
-        ::close(albumFd);
-        return Permission::Denied;
-    }
 
     // Claiming the name with O_EXCL makes "smallest free number" safe even
     // if another save is racing for the same album.
@@ -121,7 +125,7 @@ PhotoGallery::Permission FolderPhotoGallery::SaveImage(const Texture& image, con
             ::close(albumFd);
             return Permission::Denied;
         }
-        bool ok = WriteAll(fd, *png) && ::fsync(fd) == 0;
+        bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
         int failure = errno;
         ok = ::close(fd) == 0 && ok;
         if (!ok) {

@@ -14,6 +14,7 @@ public:
     // pattern could leave that folder (a path separator or "..") or has no
     // "{0}", or when the folder cannot be written.
     Permission SaveImage(const Texture& image, const std::string& album, const std::string& fileNamePattern) override;
+    Permission SaveFile(std::span<const uint8_t> bytes, const std::string& album, const std::string& fileNamePattern) override;
 
     // The pattern with every "{0}" replaced by number.
     static std::string FileNameFor(std::string_view fileNamePattern, int number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 class Texture;
@@ -16,4 +18,7 @@ public:
     // "My img {0}.png". Granted when the picture was saved; ShouldAsk when the
     // user has not decided yet and nothing was saved; Denied otherwise.
     virtual Permission SaveImage(const Texture& image, const std::string& album, const std::string& fileNamePattern) = 0;
+    // Saves a file already encoded (an animated PNG, say) in album, named
+    // and answered as SaveImage does.
+    virtual Permission SaveFile(std::span<const uint8_t> bytes, const std::string& album, const std::string& fileNamePattern) = 0;
 };

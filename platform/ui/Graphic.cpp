@@ -1,6 +1,7 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/graphics/RenderSignature.h"
 #include "platform/ui/RectTransform.h"
 
 #include <cstdio>
@@ -10,6 +11,15 @@ RectTransform& Graphic::rectTransform() const
     auto* rt = gameObject().transformAs<RectTransform>();
     assert(rt && "a graphic needs a UI object (one with a RectTransform)");
     return *rt;
+}
+
+Rect Graphic::AddGraphicInputs(RenderSignature& signature) const
+{
+    Rect screen = rectTransform().ScreenRect();
+    signature.Add(screen);
+    signature.Add(color);
+    signature.Add(m_stateTint);
+    return screen;
 }
 
 Color Graphic::EffectiveColor(float groupAlpha) const

@@ -5,6 +5,7 @@
 #include "platform/graphics/Raster.h"
 
 class RectTransform;
+class RenderSignature;
 class Texture;
 
 // Where and how a graphic draws this frame.
@@ -22,6 +23,12 @@ public:
 
     RectTransform& rectTransform() const;
     virtual void Draw(UiDrawContext& context) const = 0;
+    // Adds everything Draw reads, apart from its context, to `signature`,
+    // and returns the screen area (pixels, origin bottom-left) Draw may touch
+    // before its clip. The frame composer redraws a graphic only when these
+    // change, so a graphic that leaves out an input shows a stale picture.
+    // Each kind of graphic names its own, starting with AddGraphicInputs.
+    virtual Rect AddDrawInputs(RenderSignature& signature) const = 0;
     void Describe(DumpFields& out) const override;
 
     // The tint a control's state (pressed, disabled) lays over the colour.
@@ -31,6 +38,9 @@ public:
 protected:
     Graphic() = default;
     Graphic(const Graphic&) = default;
+    // What every graphic's drawing reads: the rectangle (returned, in
+    // screen pixels), colour and tint.
+    Rect AddGraphicInputs(RenderSignature& signature) const;
 
 private:
     Color m_stateTint = Color::White();

@@ -3,6 +3,7 @@
 #include "platform/core/Time.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/MipCache.h"
+#include "platform/graphics/RenderSignature.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
@@ -77,6 +78,19 @@ void Image::Draw(UiDrawContext& ctx) const
         ShadeOver(ctx, r, *material, sprite->UV(), tint);
 }
 
+Rect Image::AddDrawInputs(RenderSignature& signature) const
+{
+    Rect area = AddGraphicInputs(signature);
+    signature.AddIdentity(sprite.get());
+    if (sprite) {
+        signature.AddTexture(sprite->texture.get());
+        signature.Add(sprite->rect);
+    }
+    signature.Add(preserveAspect);
+    signature.AddMaterial(material.get());
+    return area;
+}
+
 void RawImage::Draw(UiDrawContext& ctx) const
 {
     Color tint = EffectiveColor(ctx.groupAlpha);
@@ -88,4 +102,12 @@ void RawImage::Draw(UiDrawContext& ctx) const
         return;
     }
     DrawScaled(ctx, r, *texture, uvRect, tint);
+}
+
+Rect RawImage::AddDrawInputs(RenderSignature& signature) const
+{
+    Rect area = AddGraphicInputs(signature);
+    signature.AddTexture(texture.get());
+    signature.Add(uvRect);
+    return area;
 }

@@ -23,6 +23,7 @@ public:
     std::shared_ptr<Material> material;
 
     void Draw(UiDrawContext& context) const override;
+    Rect AddDrawInputs(RenderSignature& signature) const override;
     // The drawn area when preserveAspect fits the sprite inside `rect`.
     static Rect FitInside(Rect rect, float aspect);
 };
@@ -35,4 +36,5 @@ public:
     Rect uvRect {0, 0, 1, 1};
 
     void Draw(UiDrawContext& context) const override;
+    Rect AddDrawInputs(RenderSignature& signature) const override;
 };

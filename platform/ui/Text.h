@@ -21,9 +21,20 @@ public:
     TextAnchor alignment = TextAnchor::MiddleCenter;
 
     void Draw(UiDrawContext& context) const override;
+    // The area is where the rendered lines land, which may reach above and
+    // below the rectangle when they do not fit in it.
+    Rect AddDrawInputs(RenderSignature& signature) const override;
     void Describe(DumpFields& out) const override;
 
 private:
+    // The rendering of the text at the size it is shown and the screen
+    // rectangle it is drawn over; no texture when there is nothing to draw.
+    struct Placement {
+        const Texture* texture = nullptr;
+        Rect rect;
+    };
+    Placement Place() const;
+
     // The last rendering, reused while text, size and width stay the same.
     mutable std::shared_ptr<Texture> m_cache;
     mutable std::string m_cacheText;
@@ -31,6 +42,7 @@ private:
     mutable int m_cacheWrap = 0;
     mutable FontWeight m_cacheWeight = FontWeight::Regular;
     mutable TextAlign m_cacheAlign = TextAlign::Left;
+    mutable const FontRasterizer* m_cacheFont = nullptr;
 };
 
 // JSON string literal for the scene dump.

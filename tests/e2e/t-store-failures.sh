@@ -48,7 +48,9 @@ locker=$!
 for _ in $(seq 100); do [ -f "$WORK/lock-held" ] && break; sleep 0.05; done
 locked_s=$(timed "$WORK/locked" "$WORK/timed.txt")
 touch "$WORK/lock-release"; wait $locker
-python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if b <= 2 * a else 1)" "$free_s" "$locked_s" \
+# The locked run may add the 2 s its exit waits for the pending write; a
+# stalling flush would cost a quarter of a second on each of its 1200 frames.
+python3 -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if b <= 2 * a + 2.5 else 1)" "$free_s" "$locked_s" \
   || fail "the locked run took $locked_s s, the free one $free_s s"
 [ -f "$WORK/locked/prefs.sqlite3.recovery" ] || fail "no recovery file was kept"
 [ "$(grep -c 'Saving is paused' "$WORK/locked/debug.log")" = 1 ] || fail "the paused saving was not logged exactly once"

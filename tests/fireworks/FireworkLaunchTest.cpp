@@ -9,11 +9,15 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/ParticleRenderer.h"
 #include "platform/graphics/ParticleSystem.h"
+#include "platform/graphics/RenderTexture.h"
 #include "platform/graphics/Sprite.h"
+#include "platform/graphics/WorldRenderer.h"
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
@@ -246,6 +250,63 @@ TEST_F(FireworkLaunchTest, MissingContentLeavesOutOnlyWhatIsMissing)
         manager->FireImage = pictures;
         ClearBursts();
     }
+}
+
+// The fuse layer shades a flying fuse's light once, then only the rows
+// near the front it burns away from; each step must still show what a
+// fresh line of the points left shows. Two cameras on their own targets:
+// one sees the fuse layer, the other a fresh copy of the fuse.
+TEST_F(FireworkLaunchTest, AFlyingFuseIsDrawnByTheFuseLayerAsAFreshLineOfItsPointsLeftDraws)
+{
+    constexpr int kLayerLayer = 30, kCopyLayer = 31;
+    LineLayer& fuses = *manager->FuseLayer;
+    fuses.gameObject().layer = kLayerLayer;
+    const Camera& main = *Camera::main();
+    RenderTexture layered(540, 960), fresh(540, 960);
+    auto camera = [&](RenderTexture& target, int layer) -> Camera& {
+        Camera& c = engine.CreateObject("Test camera").AddComponent<Camera>();
+        c.transform().localPosition = main.transform().localPosition;
+        c.orthographicSize = main.orthographicSize;
+        c.backgroundColor = Color::Black();
+        c.cullingMask = 1 << layer;
+        c.targetTexture = &target;
+        return c;
+    };
+    camera(layered, kLayerLayer);
+    camera(fresh, kCopyLayer);
+
+    std::vector<Vector3> wave;
+    for (int i = 0; i < 60; ++i)
+        wave.push_back({1.8f * std::sin(static_cast<float>(i) * 0.45f), -4.2f + 0.14f * static_cast<float>(i), 0});
+    Line& line = StrokeWith(wave);
+    LineRenderer& fuse = *line.gameObject().GetComponent<LineRenderer>();
+    fuse.SetStartColor(kRed);
+    fuse.SetEndColor(kRed);
+    line.FireWorksSetting(kPause, kRed);
+    ASSERT_TRUE(fuses.Holds(fuse)) << "handed to the layer at launch";
+
+    const Liveness lineLife = line.gameObject().Life();
+    for (int step = 0; lineLife.IsAlive(); ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step << ", " << fuse.positionCount() << " points left");
+        GameObject& copyObject = engine.CreateObject("Fresh fuse");
+        copyObject.layer = kCopyLayer;
+        LineRenderer& copy = copyObject.AddComponent<LineRenderer>();
+        copy.material = fuse.material;
+        copy.redraw = fuse.redraw;
+        copy.startWidth = fuse.startWidth;
+        copy.endWidth = fuse.endWidth;
+        copy.SetColorGradient(fuse.colorGradient());
+        copy.SetPositionCount(fuse.positionCount());
+        copy.SetPositions(fuse.positions());
+        RenderCameras(layered);
+        EXPECT_EQ(layered.GetPixels32(), fresh.GetPixels32());
+        copyObject.SetActive(false);
+        engine.Destroy(copyObject);
+        Frames(kFramesPerPause);
+    }
+    Frames(1);
+    EXPECT_EQ(fuses.lineCount(), 0) << "gone with its line";
+    ClearBursts();
 }
 
 }

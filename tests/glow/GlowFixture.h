@@ -12,10 +12,15 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
+#include "platform/graphics/Raster.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/graphics/WorldRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -106,6 +111,53 @@ protected:
     {
         auto p = RendererOf(line).positions();
         return {p.begin(), p.end()};
+    }
+
+    // The screen as the frame loop draws it now (the world through the
+    // cameras, then the interface), into a new target.
+    static Texture DrawnNow()
+    {
+        RenderTexture screen(540, 960);
+        ClearTexture(screen, Color32 {255, 255, 255, 255});
+        RenderCameras(screen);
+        RenderCanvases(screen);
+        return Texture(screen);
+    }
+    // The same, but with every finished stroke drawing itself, every pixel
+    // shaded again, as the screen drew before it had a stroke layer. The
+    // layer takes them back afterwards.
+    Texture DrawnByTheStrokesThemselves()
+    {
+        LineLayer& layer = *glow->StrokeLayer;
+        std::vector<LineRenderer*> held;
+        for (LineRenderer* line : glow->gameObject().GetComponentsInChildren<LineRenderer>()) {
+            if (layer.Holds(*line)) {
+                held.push_back(line);
+                layer.Remove(*line);
+            }
+        }
+        Texture drawn = DrawnNow();
+        for (LineRenderer* line : held)
+            layer.Add(*line);
+        return drawn;
+    }
+    // The screen now, and then the same with the strokes drawing themselves.
+    void ExpectDrawnAsByTheStrokesThemselves()
+    {
+        const Texture now = DrawnNow();
+        EXPECT_EQ(DifferingPixels(now, DrawnByTheStrokesThemselves()), 0);
+    }
+    // Pixels of `a` and `b` that differ in colour (alpha aside).
+    static int DifferingPixels(const Texture& a, const Texture& b)
+    {
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            return -1;
+        int differing = 0;
+        for (size_t i = 0; i < a.Pixels().size(); ++i) {
+            const Color32 p = a.Pixels()[i], q = b.Pixels()[i];
+            differing += p.r == q.r && p.g == q.g && p.b == q.b ? 0 : 1;
+        }
+        return differing;
     }
 
     // Finish-drawing bursts on screen.

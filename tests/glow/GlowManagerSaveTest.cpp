@@ -193,4 +193,29 @@ TEST_F(GlowManagerSaveTest, DrawingGoesOnUnderTheSign)
     EXPECT_EQ(Strokes().size(), before + 1) << "the sign takes no touches";
 }
 
+// The finished strokes come from the stroke layer; the picture must be the
+// one the strokes give drawing themselves, every pixel shaded again, as the
+// picture was made before the layer.
+TEST_F(GlowManagerSaveTest, ThePictureIsToTheByteWhatTheStrokesDrawingThemselvesGive)
+{
+    MemoryPhotoGallery gallery;
+    Use(gallery);
+    Stroke({60, 700}, {420, 250});
+    Stroke({250, 150}, {260, 850});
+    Tap(CentreOf(*Buttons()[12]));
+    Stroke({50, 420}, {430, 460});
+    glow->Undo();
+    Stroke({120, 820}, {380, 180});
+    game.RunFrames(70); // past the finish bursts
+    Tap(SaveButton());
+    ASSERT_EQ(gallery.Saved().size(), 1u);
+    ASSERT_GT(glow->StrokeLayer->lineCount(), 0);
+
+    // The same moment, with the interface hidden as it was for the picture.
+    glow->MainCanvas->alpha = 0;
+    const Texture themselves = DrawnByTheStrokesThemselves();
+    glow->MainCanvas->alpha = 1;
+    EXPECT_EQ(DifferingPixels(gallery.Saved()[0].image, themselves), 0);
+}
+
 }

@@ -278,4 +278,73 @@ TEST_F(GlowManagerTest, OpeningHidesTheBannerAndBackOffersAnInterstitialSwitches
     EXPECT_EQ(glow->OrderCount, 0);
 }
 
+// A finished stroke never changes: it is shaded once, into the stroke
+// layer, and the frame shows exactly what it showed when every stroke was
+// shaded again each frame.
+TEST_F(GlowManagerTest, FinishedStrokesAreDrawnThroughTheStrokeLayerAndTheOneBeingDrawnDrawsItself)
+{
+    Open();
+    LineLayer& layer = *glow->StrokeLayer;
+    Stroke({80, 200}, {380, 700}); // in the gradient the screen opens with
+    Tap(CentreOf(*Buttons()[5]));
+    Stroke({60, 650}, {420, 300}); // in a plain colour
+    Down({120, 820});
+    Move({220, 760});
+    Move(OverList()); // cut by the colour list
+    Up(OverList());
+    Down({300, 150});
+    Move({200, 450});
+    Move({100, 600});
+    auto strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 4u);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "stroke " << i);
+        const bool finished = i + 1 < strokes.size();
+        EXPECT_EQ(layer.Holds(RendererOf(*strokes[i])), finished);
+        EXPECT_EQ(layer.Holds(RendererOf(ColourOf(*strokes[i]))), finished);
+    }
+    ExpectDrawnAsByTheStrokesThemselves();
+
+    Up({100, 600});
+    EXPECT_EQ(layer.lineCount(), 8) << "released, the last one goes to the layer too";
+    game.RunFrames(1);
+    ExpectDrawnAsByTheStrokesThemselves();
+}
+
+// Each step leaves the layer with less light, or none: what it took out
+// must be exactly what the gone strokes had put in.
+TEST_F(GlowManagerTest, UndoClearAndReopeningLeaveTheScreenAsTheStrokesThemselvesWouldDrawIt)
+{
+    Open();
+    for (int i = 0; i < 5; ++i)
+        Stroke({60.0f + 70 * static_cast<float>(i), 150}, {400.0f - 60 * static_cast<float>(i), 800});
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        int lines;
+    } steps[] = {
+        {"five crossing strokes", [] {}, 10},
+        {"an undo", [this] { glow->Undo(); }, 8},
+        {"a new stroke", [this] { Stroke({100, 500}, {420, 520}); }, 10},
+        {"two undos in one frame", [this] {
+             glow->Undo();
+             glow->Undo();
+         }, 6},
+        {"a clear", [this] { glow->ClearLine(); }, 0},
+        {"a stroke after the clear", [this] { Stroke({200, 200}, {300, 800}); }, 2},
+        {"closed and opened again", [this] {
+             Close();
+             Open();
+         }, 0},
+        {"a stroke on the reopened screen", [this] { Stroke({90, 300}, {410, 640}); }, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        game.RunFrames(2);
+        EXPECT_EQ(glow->StrokeLayer->lineCount(), s.lines);
+        ExpectDrawnAsByTheStrokesThemselves();
+    }
+}
+
 }

@@ -304,4 +304,54 @@ TEST_F(LineRendererTest, LineShadersFadeTheEdgeBySoftness)
     }
 }
 
+// A line of one look worked out only near its ends, as it loses points from
+// its front or gains them at its end, against a fresh line of the same
+// points worked out whole.
+TEST_F(LineRendererTest, ALineWorkedOutAtItsEndsDrawsWhatAFreshLineOfItsPointsDraws)
+{
+    std::vector<Vector3> wave;
+    for (int i = 0; i < 24; ++i)
+        wave.push_back({16 + 7 * std::sin(static_cast<float>(i) * 0.8f), 1.3f * static_cast<float>(i) + 1, 0});
+    auto cut = [](std::vector<Vector3> p, size_t n) { return std::vector<Vector3>(p.begin() + static_cast<std::ptrdiff_t>(n), p.end()); };
+    auto grown = [](std::vector<Vector3> p) {
+        p.push_back({26, 20, 0});
+        p.push_back({30, 4, 0});
+        return p;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::vector<Vector3>> steps; // after the first, each replaces the line's points
+    } cases[] = {
+        {"two points at a time off the front", {wave, cut(wave, 2), cut(wave, 4), cut(wave, 6)}},
+        {"one point off the front", {wave, cut(wave, 1)}},
+        {"points joining the end, far from it", {wave, grown(wave)}},
+        {"off the front and onto the end at once", {wave, grown(cut(wave, 3))}},
+        {"down to two points, then one", {wave, cut(wave, 22), cut(wave, 23)}},
+        {"a point in the middle moved", {wave, [&] { auto p = wave; p[12].x += 5; return p; }()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRenderer& line = MakeLine(c.steps.front(), 4.5f);
+        line.redraw = LineRenderer::Redraw::AtTheEnds;
+        line.material = std::make_shared<Material>(LineAdditiveShader());
+        line.material->SetFloat("_Softness", 0.7f);
+        for (const auto& points : c.steps) {
+            line.SetPositionCount(static_cast<int>(points.size()));
+            line.SetPositions(points);
+            Draw();
+            const std::vector<Color32> drawn = target.GetPixels32();
+
+            line.gameObject().SetActive(false);
+            LineRenderer& whole = MakeLine(points, 4.5f);
+            whole.redraw = LineRenderer::Redraw::AtTheEnds;
+            whole.material = line.material;
+            Draw();
+            EXPECT_EQ(drawn, target.GetPixels32()) << points.size() << " points";
+            whole.gameObject().SetActive(false);
+            line.gameObject().SetActive(true);
+        }
+        line.gameObject().SetActive(false);
+    }
+}
+
 }

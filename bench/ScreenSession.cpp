@@ -1,0 +1,118 @@
+#include "ScreenSession.h"
+
+#include "content/scene/SceneBuilder.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Screen.h"
+#include "platform/sdl/SdlFont.h"
+#include "platform/services/AdsMemorySdk.h"
+#include "platform/services/FileNotifications.h"
+#include "platform/services/MemoryLinkOpener.h"
+#include "platform/services/MemoryPhotoGallery.h"
+#include "platform/services/MemoryReachability.h"
+#include "platform/services/Services.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/SceneDump.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+// The screen transitions take about two seconds; a little more lets the
+// fade and the opening shakes settle.
+constexpr int kTransitionFrames = 180;
+}
+
+ScreenSession::ScreenSession(int width, int height)
+    : m_width(width)
+    , m_height(height)
+{
+    Debug::SetEchoToStderr(false);
+    char folder[] = "/tmp/colour-meadow-bench-XXXXXX";
+    m_dataDir = mkdtemp(folder) ? folder : "/tmp";
+    Random::Global().Seed(7);
+    Screen::Set(width, height, 160);
+    m_prefs = PreferenceStore::OpenInMemory();
+    m_notifications = std::make_unique<FileNotifications>(m_dataDir + "/notifications.json", [this] {
+        Engine* e = Engine::CurrentOrNull();
+        return 1'800'000'000.0 + (e ? e->time().time : 0.0);
+    });
+    m_links = std::make_unique<MemoryLinkOpener>();
+    m_reachability = std::make_unique<MemoryReachability>(false);
+    m_photos = std::make_unique<MemoryPhotoGallery>();
+    Services() = PlatformServices {m_prefs.get(), m_notifications.get(), m_links.get(), m_reachability.get(), m_photos.get()};
+    m_ads = std::make_unique<AdsMemorySdk>();
+    AdsSdk::SetCurrent(m_ads.get());
+    m_font = SdlFont::Open();
+    FontRasterizer::SetCurrent(m_font.get());
+    m_session = std::make_unique<GameSession>(width, height, 1.0 / 60.0, AudioBackend::Silent, BuildScene);
+}
+
+ScreenSession::~ScreenSession()
+{
+    m_session.reset();
+    AdsSdk::SetCurrent(nullptr);
+    FontRasterizer::SetCurrent(nullptr);
+    Services() = PlatformServices {};
+    std::remove((m_dataDir + "/notifications.json").c_str());
+    rmdir(m_dataDir.c_str());
+}
+
+void ScreenSession::Tap(Vector2 at)
+{
+    engine().input().QueuePointerDown(ToEngine(at));
+    RunFrames(1);
+    engine().input().QueuePointerUp(ToEngine(at));
+    RunFrames(1);
+}
+
+void ScreenSession::Stroke(const std::vector<Vector2>& path)
+{
+    if (path.empty())
+        return;
+    engine().input().QueuePointerDown(ToEngine(path.front()));
+    RunFrames(1);
+    for (size_t i = 1; i < path.size(); ++i) {
+        engine().input().QueuePointerMove(ToEngine(path[i]));
+        RunFrames(1);
+    }
+    engine().input().QueuePointerUp(ToEngine(path.back()));
+    RunFrames(1);
+}
+
+bool ScreenSession::OpenScreen(const std::string& operation)
+{
+    // Past the home screen's own opening first.
+    RunFrames(kTransitionFrames);
+    auto centre = FindTapTarget(operation, m_width, m_height);
+    if (!centre)
+        return false;
+    Tap({centre->x, static_cast<float>(m_height) - centre->y});
+    RunFrames(kTransitionFrames);
+    return true;
+}
+
+void ScreenSession::MeasureFrames(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> frameMs;
+    frameMs.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        m_session->RunFrame();
+        const std::chrono::duration<double> took = Clock::now() - start;
+        state.SetIterationTime(took.count());
+        frameMs.push_back(took.count() * 1000);
+    }
+    if (frameMs.empty())
+        return;
+    std::sort(frameMs.begin(), frameMs.end());
+    auto at = [&](double share) { return frameMs[static_cast<size_t>(share * static_cast<double>(frameMs.size() - 1) + 0.5)]; };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+}

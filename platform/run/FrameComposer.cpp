@@ -1,0 +1,255 @@
+#include "platform/run/FrameComposer.h"
+
+#include "platform/graphics/MipCache.h"
+#include "platform/graphics/RenderSignature.h"
+#include "platform/graphics/RenderTexture.h"
+#include "platform/graphics/Shader.h"
+#include "platform/graphics/Texture.h"
+#include "platform/graphics/WorldRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiWalk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Areas closer than this are drawn as one: a few extra pixels cost less than
+// drawing every graphic across the seam twice.
+constexpr int kJoinGap = 8;
+// More areas than this are joined pairwise, cheapest first.
+constexpr size_t kMaxAreas = 8;
+// Past this share of the frame, one draw of all of it is cheaper.
+constexpr int64_t kWholeShareNumerator = 3;
+constexpr int64_t kWholeShareDenominator = 5;
+
+IntRect Intersect(const IntRect& a, const IntRect& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+IntRect Union(const IntRect& a, const IntRect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+int64_t AreaOf(const IntRect& r)
+{
+    return r.IsEmpty() ? 0 : static_cast<int64_t>(r.x1 - r.x0) * static_cast<int64_t>(r.y1 - r.y0);
+}
+
+bool AreNear(const IntRect& a, const IntRect& b)
+{
+    return a.x0 < b.x1 + kJoinGap && b.x0 < a.x1 + kJoinGap && a.y0 < b.y1 + kJoinGap && b.y0 < a.y1 + kJoinGap;
+}
+
+void CopyArea(Texture& to, const Texture& from, const IntRect& area)
+{
+    const size_t width = static_cast<size_t>(to.Width());
+    const size_t count = static_cast<size_t>(area.x1 - area.x0);
+    Color32* out = to.Pixels().data();
+    const Color32* in = from.Pixels().data();
+    for (int y = area.y0; y < area.y1; ++y) {
+        size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(area.x0);
+        std::memcpy(out + at, in + at, count * sizeof(Color32));
+    }
+}
+
+// Draws `items` into `target` within `area`, noting which read the time.
+void DrawItems(Texture& target, const std::vector<UiDrawItem>& items, const IntRect& area, std::vector<uint8_t>& readTime)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (Intersect(items[i].area, area).IsEmpty())
+            continue;
+        ShaderTime::ForgetReads();
+        DrawItem(target, items[i], area);
+        if (ShaderTime::WasRead())
+            readTime[i] = 1;
+    }
+}
+}
+
+void MergeAreas(std::vector<IntRect>& areas, const IntRect& whole)
+{
+    for (IntRect& a : areas)
+        a = Intersect(a, whole);
+    areas.erase(std::remove_if(areas.begin(), areas.end(), [](const IntRect& a) { return a.IsEmpty(); }), areas.end());
+    // Join neighbours until none are left; a join can bring a third one near.
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && !joined; ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                if (AreNear(areas[i], areas[j])) {
+                    areas[i] = Union(areas[i], areas[j]);
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        if (!joined && areas.size() > kMaxAreas) {
+            // The pair whose join adds the fewest pixels.
+            size_t bestI = 0, bestJ = 1;
+            int64_t bestGrowth = INT64_MAX;
+            for (size_t i = 0; i < areas.size(); ++i) {
+                for (size_t j = i + 1; j < areas.size(); ++j) {
+                    int64_t growth = AreaOf(Union(areas[i], areas[j])) - AreaOf(areas[i]) - AreaOf(areas[j]);
+                    if (growth < bestGrowth) {
+                        bestGrowth = growth;
+                        bestI = i;
+                        bestJ = j;
+                    }
+                }
+            }
+            areas[bestI] = Union(areas[bestI], areas[bestJ]);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bestJ));
+            joined = true;
+        }
+    }
+    int64_t covered = 0;
+    for (const IntRect& a : areas)
+        covered += AreaOf(a);
+    if (covered * kWholeShareDenominator > AreaOf(whole) * kWholeShareNumerator)
+        areas.assign(1, whole);
+}
+
+void FrameComposer::SetMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_valid = false;
+}
+
+void FrameComposer::Compose(Texture& frame)
+{
+    m_changed.clear();
+    const IntRect whole = IntRect::Of(frame);
+    if (m_mode == Mode::EveryFrame) {
+        RenderTargetCanvases();
+        RenderCameras(frame, m_background);
+        RenderCanvases(frame);
+        if (!whole.IsEmpty())
+            m_changed.push_back(whole);
+        m_valid = false;
+        return;
+    }
+    bool everything = !m_valid || m_frame != &frame || m_width != frame.Width() || m_height != frame.Height();
+    ComposeTargetCanvases(everything);
+    bool worldChanged = ComposeWorld(frame, everything);
+    bool haveUnder = m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height();
+    ComposeInterface(frame, everything || worldChanged || !haveUnder);
+    m_frame = &frame;
+    m_width = frame.Width();
+    m_height = frame.Height();
+    m_valid = true;
+}
+
+void FrameComposer::ComposeTargetCanvases(bool everything)
+{
+    std::vector<TargetRecord> records;
+    std::vector<UiDrawItem>& items = m_scratchItems;
+    for (Canvas* canvas : TargetCanvases()) {
+        Texture& target = *canvas->targetTexture;
+        if (target.Width() == 0 || target.Height() == 0)
+            continue;
+        canvas->FitToTarget();
+        items.clear();
+        CollectDrawItems(*canvas, IntRect::Of(target), items);
+        RenderSignature signature;
+        for (const UiDrawItem& item : items) {
+            signature.Add(item.signature);
+            signature.Add(item.area.x0);
+            signature.Add(item.area.y0);
+            signature.Add(item.area.x1);
+            signature.Add(item.area.y1);
+        }
+        auto old = std::find_if(m_targets.begin(), m_targets.end(), [&](const TargetRecord& r) {
+            return r.canvas == canvas && r.life.IsAlive() && r.target == &target;
+        });
+        TargetRecord record {canvas, canvas->Life(), &target, signature.Value(), target.Version(), false};
+        bool redraw = everything || old == m_targets.end() || old->signature != record.signature
+            || old->targetVersion != target.Version() || old->readTime;
+        if (!redraw) {
+            records.push_back(*old);
+            continue;
+        }
+        ClearTexture(target, Color32 {0, 0, 0, 0});
+        m_scratchReadTime.assign(items.size(), 0);
+        DrawItems(target, items, IntRect::Of(target), m_scratchReadTime);
+        target.Apply();
+        record.targetVersion = target.Version();
+        record.readTime = std::find(m_scratchReadTime.begin(), m_scratchReadTime.end(), 1) != m_scratchReadTime.end();
+        records.push_back(record);
+    }
+    m_targets = std::move(records);
+}
+
+bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
+{
+    RenderSignature before;
+    AddWorldInputs(before, frame, m_background);
+    if (!everything && before.Value() == m_world && !m_worldReadTime)
+        return false;
+    ShaderTime::ForgetReads();
+    RenderCameras(frame, m_background);
+    m_worldReadTime = ShaderTime::WasRead();
+    // Taken again once drawn: the cameras gave their targets new versions,
+    // and those are what the next frame will find if nothing else changes.
+    RenderSignature after;
+    AddWorldInputs(after, frame, m_background);
+    m_world = after.Value();
+    // A world that moves with time is drawn again next frame, interface and
+    // all, so only a still one is worth keeping.
+    if (m_worldReadTime)
+        return true;
+    if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
+        m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
+    std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
+    return true;
+}
+
+void FrameComposer::ComposeInterface(Texture& frame, bool everything)
+{
+    const IntRect whole = IntRect::Of(frame);
+    std::vector<UiDrawItem>& items = m_scratchItems;
+    items.clear();
+    for (Canvas* canvas : ActiveCanvases()) {
+        canvas->FitToScreen(frame.Width(), frame.Height());
+        CollectDrawItems(*canvas, whole, items);
+    }
+    if (everything) {
+        if (!whole.IsEmpty())
+            m_changed.assign(1, whole);
+    } else {
+        FindChangedAreas(whole);
+        for (const IntRect& area : m_changed)
+            CopyArea(frame, *m_under, area);
+    }
+    m_scratchReadTime.assign(items.size(), 0);
+    for (const IntRect& area : m_changed)
+        DrawItems(frame, items, area, m_scratchReadTime);
+    if (!m_changed.empty())
+        MipCache::Shared().Trim();
+    m_items.swap(items);
+    m_itemReadTime.swap(m_scratchReadTime);
+}
+
+void FrameComposer::FindChangedAreas(const IntRect& whole)
+{
+    // Item by item in drawing order: a pixel none of whose graphics (before
+    // or now) changed, at the same place in the order, shows what it showed.
+    const std::vector<UiDrawItem>& now = m_scratchItems;
+    const size_t count = std::max(now.size(), m_items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const UiDrawItem* before = i < m_items.size() ? &m_items[i] : nullptr;
+        const UiDrawItem* after = i < now.size() ? &now[i] : nullptr;
+        if (before && after && before->signature == after->signature && before->area == after->area && !m_itemReadTime[i])
+            continue;
+        if (before && !before->area.IsEmpty())
+            m_changed.push_back(before->area);
+        if (after && !after->area.IsEmpty())
+            m_changed.push_back(after->area);
+    }
+    MergeAreas(m_changed, whole);
+}
