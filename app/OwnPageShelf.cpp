@@ -4,6 +4,7 @@
 #include "app/ImageManager.h"
 #include "app/PictureLoader.h"
 #include "app/SetImage.h"
+#include "canvas/RecordStore.h"
 #include "canvas/StoredPictures.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -27,15 +28,25 @@ bool IsReady(const std::future<T>& future)
 }
 
 // What is stored of picture `number` beside the table: a colouring (both
-// layers) and its finished mark.
+// layers), its finished mark and its recording.
 std::vector<std::string> RecordKeys(int32_t number)
 {
-    return {"image_" + std::to_string(number), "startexture_" + std::to_string(number), FinishedKey(number)};
+    return {"image_" + std::to_string(number), "startexture_" + std::to_string(number), FinishedKey(number), RecordKey(number)};
 }
 
 bool HasColouring(const PreferenceStore& prefs, int32_t number)
 {
     return prefs.HasKey("image_" + std::to_string(number)) || prefs.HasKey("startexture_" + std::to_string(number));
+}
+
+// A colouring a grown-up deleted leaves its mark and recording behind; they
+// go with it, so that the number is free for a new page.
+void DeleteLeftovers(PreferenceStore& prefs, int32_t number)
+{
+    for (const std::string& key : RecordKeys(number)) {
+        if (prefs.HasKey(key))
+            prefs.DeleteKey(key);
+    }
 }
 
 bool HasRecord(const PreferenceStore& prefs, int32_t number)
@@ -136,8 +147,10 @@ void OwnPageShelf::TakeListing(std::vector<OwnPage> listed)
         if (HasColouring(prefs, entry.number))
             Debug::Log("Own pages: picture " + std::to_string(entry.number)
                 + " is no longer in the pages folder; its colouring is kept for when it comes back");
-        else
+        else {
+            DeleteLeftovers(prefs, entry.number);
             m_numbers.Remove(entry.hash);
+        }
     }
     auto isInUse = [&prefs](int32_t number) { return HasRecord(prefs, number); };
     for (const OwnPage& page : listed)

@@ -55,9 +55,6 @@ private:
     void AddPage(const OwnPage& page, int32_t number);
     // Takes a page that cannot be made out of the catalogue and the gallery.
     void RemovePage(int32_t number);
-    // A number just given to a new page carries no stored record of a page
-    // that had it before.
-    void ClearLeftovers(int32_t number);
     // Turns the gallery, when it is on show, to the page of `number`'s tile.
     void ShowTile(int32_t number);
 

@@ -467,11 +467,15 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
         const Texture& thumbnail = *Tile(1000)->image->sprite->texture;
         EXPECT_EQ(CountNear(thumbnail, {250, 0, 0, 255}), thumbnail.Width() * thumbnail.Height()) << "back with its colouring";
     }
-    // A grown-up deletes the colouring of a page that is gone.
+    // A grown-up deletes the colouring of a page that is gone (its two
+    // layers, as the README says); its recording and finished mark go with
+    // it, and a new page that takes the number starts blank.
     fs::remove(Page("a.png"));
     {
         auto prefs = PreferenceStore::Open(m_data.Path() + "/prefs.sqlite3");
         ASSERT_TRUE(prefs);
+        prefs->SetString("record_1000", "AAAA");
+        prefs->SetString(FinishedKey(1000), "1");
         prefs->DeleteKey("image_1000");
         prefs->DeleteKey("startexture_1000");
         ASSERT_TRUE(prefs->Flush());
@@ -479,8 +483,17 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
     {
         auto game = Launch();
         Settle(*game);
+        EXPECT_FALSE(game->prefs().HasKey("record_1000"));
+        EXPECT_FALSE(game->prefs().HasKey(FinishedKey(1000)));
     }
     EXPECT_EQ(Table(), c + ":1001");
+    Write(Page("d.png"), PngOf(NumberedPage(200, 150, 4)));
+    {
+        auto game = Launch();
+        Settle(*game);
+        EXPECT_FALSE(game->prefs().HasKey("record_1000"));
+    }
+    EXPECT_EQ(Table(), c + ":1001;" + HashOf(Page("d.png")) + ":1000") << "the freed number goes to the next new page";
     (void)b;
 }
 
