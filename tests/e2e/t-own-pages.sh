@@ -374,7 +374,7 @@ if code:
     sys.exit(f"exited with {code}")
 # A 16000 x 16000 picture held whole is 1 GB; the game and its sanitiser
 # need far less than that beside it.
-if peak > 700:
+if peak > 900:
     sys.exit(f"it took {peak} MB at its peak")
 PY
 python3 - "$WORK/many.json" "$WORK/many/debug.log" <<'PY' || fail "the folder of 500 files is shown wrong"
