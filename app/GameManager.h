@@ -123,6 +123,11 @@ public:
 
     // The gallery: built once, then refreshed for the selected picture.
     void LoadImage();
+    // The family's own pages come and go after start-up: tiles for the
+    // catalogue entries that have none yet, at the gallery's end, and the
+    // removal of one (the tiles after it move up). The page on show stays.
+    void AddGalleryTiles();
+    void RemoveGalleryTile(int32_t pictureNumber);
 
     // Menu panels (true opens, false closes) and links.
     void ShowRateUsPanel(bool State);

@@ -3,12 +3,19 @@
 #include "ads/AdManager.h"
 #include "app/DecodeQueue.h"
 #include "app/GameManager.h"
+#include "app/ImageManager.h"
+#include "app/PageProgressSign.h"
 #include "app/PictureLoader.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Tweens.h"
+
+#include <algorithm>
+#include <cmath>
 
 void SetImage::LoadImage(std::shared_ptr<Sprite> _sprite, bool isAd, bool isLocked, const std::string& URlGame)
 {
@@ -57,6 +64,8 @@ void SetImage::TakeDecoded()
     std::shared_ptr<Sprite> sprite = thumbnail ? Sprite::Whole(std::move(thumbnail)) : m_pending.fallback;
     m_pending.decode.reset();
     m_pending.fallback.reset();
+    if (ProgressSign)
+        ProgressSign->Hide();
     if (image) {
         image->sprite = std::move(sprite);
         image->SetEnabled(true);
@@ -69,6 +78,42 @@ void SetImage::DropPending()
         m_pending.decode->Cancel();
     m_pending.decode.reset();
     m_pending.fallback.reset();
+    if (ProgressSign)
+        ProgressSign->Hide();
+}
+
+void SetImage::RequestThumbnail(DecodeQueue::Turn turn)
+{
+    PictureLoader* loader = PictureLoader::OfCatalogue();
+    if (!loader) {
+        ImageManager* catalogue = ImageManager::instance;
+        const ImageManager::ColoringImage* entry = catalogue ? catalogue->EntryOf(ID) : nullptr;
+        ShowWhenDecoded(nullptr, entry ? entry->OriginImage : nullptr);
+        return;
+    }
+    const PixelSize size = PicturePixelSize();
+    PictureLoader::Thumbnail thumbnail = loader->RequestThumbnail(ID, size.width, size.height, turn);
+    ShowWhenDecoded(std::move(thumbnail.pending), std::move(thumbnail.fallback));
+    if (thumbnail.progress && IsDecoding() && ProgressSign)
+        ProgressSign->Show(std::move(thumbnail.progress));
+}
+
+SetImage::PixelSize SetImage::PicturePixelSize() const
+{
+    if (!image)
+        return {};
+    Rect r = image->rectTransform().rect();
+    const Canvas* canvas = image->gameObject().GetComponentInParent<Canvas>();
+    const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+    return {std::max(1, static_cast<int>(std::ceil(r.width * scale))), std::max(1, static_cast<int>(std::ceil(r.height * scale)))};
+}
+
+bool SetImage::IsConverting() const { return ProgressSign && ProgressSign->IsShowing(); }
+
+void SetImage::ShowOwn(bool own)
+{
+    if (OwnIcon && OwnIcon->gameObject().activeSelf() != own)
+        OwnIcon->gameObject().SetActive(own);
 }
 
 void SetImage::OnEnable() { TakeDecoded(); }
@@ -137,6 +182,8 @@ void SetImage::ShowFinished(bool finished)
 void SetImage::RemapReferences(const CloneMap& map)
 {
     map.Remap(StarIcon);
+    map.Remap(OwnIcon);
+    map.Remap(ProgressSign);
     map.Remap(image);
     map.Remap(LockedIcon);
     map.Remap(AdIcon);
@@ -146,5 +193,6 @@ void SetImage::Describe(DumpFields& out) const
 {
     out.Set("locked", Locked ? "true" : "false");
     out.Set("ad", Ad ? "true" : "false");
+    out.Set("own", OwnIcon && OwnIcon->gameObject().activeSelf() ? "true" : "false");
     out.bound.push_back("SetImage.OnPointerClick");
 }

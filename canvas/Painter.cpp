@@ -122,7 +122,8 @@ Routine Painter::Initialization()
     ResetView();
     ImageManager* catalogue = ImageManager::instance;
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : -1;
-    if (!catalogue || id < 0 || static_cast<size_t>(id) >= catalogue->coloringImage.size() || !CustomSize) {
+    const ImageManager::ColoringImage* entry = catalogue ? catalogue->EntryOf(id) : nullptr;
+    if (!entry || !CustomSize) {
         Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
         co_return;
     }
@@ -130,7 +131,7 @@ Routine Painter::Initialization()
     // read back once, and redrawing it every frame would cost for nothing.
     GameObject* outlineDisplay = nullptr;
     if (TargetTex) {
-        TargetTex->sprite = catalogue->coloringImage[static_cast<size_t>(id)].OriginImage;
+        TargetTex->sprite = entry->OriginImage;
         if (auto* canvas = TargetTex->gameObject().GetComponentInParent<Canvas>(); canvas && canvas->targetTexture) {
             outlineDisplay = &canvas->gameObject();
             outlineDisplay->SetActive(true);

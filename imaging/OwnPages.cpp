@@ -282,7 +282,13 @@ std::unique_ptr<Texture> OwnPages::State::LineArt(const OwnPage& page, Conversio
     } else {
         bytes.clear();
         bytes.shrink_to_fit();
-        picture = LoadPngFile(page.path);
+        // Shrunk while the rows arrive, as a JPEG is: a page of 16384 a
+        // side would take a gigabyte whole, though a few hundred kilobytes
+        // of file can declare it. Twice the working size keeps what the
+        // converter's own shrinking needs.
+        PngScaledDecode scaled;
+        scaled.maxWidth = scaled.maxHeight = 2 * std::max(style.workingSide, 1);
+        picture = LoadPngFileScaled(page.path, scaled);
         // The PNG codec reads the file itself; it must be the file just hashed.
         std::error_code again;
         if (picture && (fs::file_size(path, again) != size || fs::last_write_time(path, again) != time || again)) {

@@ -1,4 +1,5 @@
 #include "app/ImageManager.h"
+#include "app/OwnPageShelf.h"
 #include "app/PictureLoader.h"
 #include "content/scene/Assets.h"
 #include "content/scene/SceneBuilder.h"
@@ -10,9 +11,9 @@
 #include <filesystem>
 
 namespace {
-// The gallery position of the promotional entry. Pictures are known by
-// their gallery position everywhere (stored colourings, the lock list), so
-// this must never move.
+// The gallery position of the promotional entry. A built-in picture's
+// number is its gallery position (stored colourings, the lock list know it
+// by that), so this must never move; new pictures go after the last one.
 constexpr size_t kPromotionIndex = 7;
 // The pictures locked on a first launch (they open after a rewarded video),
 // counted among the pictures alone so that the promotion is never one: the
@@ -27,6 +28,9 @@ void BuildCatalogue(SceneParts& parts)
     // Start-up reads only the files' headers; the pictures are decoded when
     // something shows them.
     PictureLoader& loader = parts.catalogue->gameObject().AddComponent<PictureLoader>();
+    // The family's own pages follow the built-in pictures once their folder
+    // has been read.
+    parts.catalogue->gameObject().AddComponent<OwnPageShelf>();
     std::vector<std::string> files;
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(ContentPaths::Resolve("pictures"), ec)) {

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/PageProgressSign.h"
 #include "app/SetImage.h"
 #include "content/scene/Assets.h"
 #include "content/scene/SceneBuilder.h"
@@ -35,6 +36,10 @@ constexpr Vector2 kCellSpacing {48, 20};
 constexpr float kPictureInsetSide = 22;
 constexpr float kPictureInsetTop = 20;
 constexpr float kPictureInsetBottom = 23;
+// The own mark sits on the free top right corner, the size of the star; the
+// progress ring fills most of the card's middle.
+constexpr float kOwnMark = 76;
+constexpr float kProgressRing = 130;
 // A page mark is a finger wide to tap (90 units, 72 px at 540 x 960) around
 // a small dot; the row sits level with the arrows' centres.
 constexpr float kMarkHit = 90;
@@ -74,6 +79,14 @@ GameObject& TileTemplate(Engine& e)
     RectOf(picture).SetOffsetMax({-kPictureInsetSide, -kPictureInsetTop});
     set.image = &AddImage(picture, nullptr, Color::White(), true);
     set.image->raycastTarget = false;
+    // Over the whole tile while its own page is being made, taking its taps:
+    // a clear cover, and the ring on the card's middle.
+    GameObject& sign = Fill(e, "ProgressSign", &tile);
+    AddImage(sign, Assets::WhiteSprite(), Color {1, 1, 1, 0}, false);
+    set.ProgressSign = &sign.AddComponent<PageProgressSign>();
+    GameObject& ring = Node(e, "ProgressRing", &sign, {0.5f, 0.5f}, {0, 0}, {kProgressRing, kProgressRing});
+    set.ProgressSign->ring = &AddImage(ring, nullptr);
+    set.ProgressSign->ring->raycastTarget = false;
     GameObject& lock = Node(e, "LockedIcon", &tile, {1, 0}, {8, -8}, {84, 84});
     set.LockedIcon = &AddImage(lock, Assets::SpriteAt("art/mark_lock.png"));
     set.LockedIcon->raycastTarget = false;
@@ -83,9 +96,14 @@ GameObject& TileTemplate(Engine& e)
     GameObject& star = Node(e, "StarIcon", &tile, {0, 0}, {-8, -8}, {76, 76});
     set.StarIcon = &AddImage(star, Assets::SpriteAt("art/mark_star.png"));
     set.StarIcon->raycastTarget = false;
+    GameObject& own = Node(e, "OwnIcon", &tile, {1, 1}, {8, 8}, {kOwnMark, kOwnMark});
+    set.OwnIcon = &AddImage(own, Assets::SpriteAt("art/own_mark.png"));
+    set.OwnIcon->raycastTarget = false;
     lock.SetActive(false);
     ad.SetActive(false);
     star.SetActive(false);
+    own.SetActive(false);
+    sign.SetActive(false);
     return tile;
 }
 }

@@ -9,6 +9,7 @@
 #include "platform/core/Screen.h"
 #include "platform/graphics/Texture.h"
 #include "platform/run/GameSession.h"
+#include "platform/run/HostFiles.h"
 #include "platform/run/ScriptRunner.h"
 #include "platform/sdl/SdlFont.h"
 #include "platform/sdl/SdlWindow.h"
@@ -171,6 +172,7 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
     DesktopReachability reachability(options.offline);
     FolderPhotoGallery photos(options.picturesDir);
     Services() = PlatformServices {prefs.get(), &notifications, &links, &reachability, &photos};
+    HostFiles::SetDataFolder(options.dataDir);
     Application::ClearQuitRequest();
 
     SDL_SetMainReady();
@@ -218,6 +220,8 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
                     break;
                 if (events.paused)
                     engine.SetApplicationPaused(*events.paused);
+                for (std::string& path : events.droppedFiles)
+                    HostFiles::PostDrop(std::move(path));
             }
             if (runner) {
                 runner->BeginFrame(host);
@@ -265,6 +269,7 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
     }
     FontRasterizer::SetCurrent(nullptr);
     Services() = PlatformServices {};
+    HostFiles::SetDataFolder({});
     Debug::CloseLogFile();
     return exitStatus;
 }

@@ -209,6 +209,13 @@ SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
             out.paused = false;
             m_showAll = true;
             break;
+        case SDL_DROPFILE:
+            // SDL hands over a copy of the path, which is ours to free.
+            if (e.drop.file) {
+                out.droppedFiles.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
         default:
             break;
         }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class InputState;
 class Texture;
@@ -34,6 +35,8 @@ public:
     struct FrameEvents {
         bool quit = false;
         std::optional<bool> paused; // set when the window was hidden or shown again
+        // Full paths of the files dropped on the window, in the order dropped.
+        std::vector<std::string> droppedFiles;
     };
     // Drains the event queue into `input` (pointer positions in framebuffer
     // pixels, origin bottom-left).
