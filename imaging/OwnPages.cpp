@@ -62,6 +62,13 @@ std::string PngHeaderSize(const std::vector<uint8_t>& bytes, int* width, int* he
     if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxPngDimension) || h > static_cast<uint32_t>(kMaxPngDimension))
         return "its header declares " + std::to_string(w) + " x " + std::to_string(h) + " pixels, outside 1 to "
             + std::to_string(kMaxPngDimension) + " a side";
+    // An interlaced picture's passes need it whole in memory before it can
+    // be shrunk: above this it would take hundreds of megabytes.
+    constexpr uint64_t kMaxInterlacedPixels = uint64_t { 4096 } * 4096;
+    const bool interlaced = ihdr[8 + 12] != 0;
+    if (interlaced && uint64_t { w } * h > kMaxInterlacedPixels)
+        return "it is an interlaced PNG of " + std::to_string(w) + " x " + std::to_string(h)
+            + " pixels, too large to read without interlacing (save it again without interlacing, or smaller)";
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return {};

@@ -81,6 +81,14 @@ std::vector<uint8_t> WithPngSize(std::vector<uint8_t> png, uint32_t width, uint3
     return png;
 }
 
+// The header's interlace flag set (its checksum is then wrong, which the
+// listing does not read).
+std::vector<uint8_t> Interlaced(std::vector<uint8_t> png)
+{
+    png[28] = 1;
+    return png;
+}
+
 std::vector<uint8_t> WithJpegSize(std::vector<uint8_t> jpeg, unsigned width, unsigned height)
 {
     for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
@@ -187,6 +195,7 @@ TEST_F(OwnPagesTest, BadFilesAreSkippedEachWithOneLineNamingIt)
         { "too-large.jpg", WithJpegSize(jpeg, 300, 20000) },
         { "bomb.png", WithPngSize(PngOf(NumberedPage(16, 16, 9)), 16000, 16000) },
         { "bomb.jpg", WithJpegSize(JpegOf(NumberedPage(16, 16, 9)), 16000, 16000) },
+        { "interlaced-huge.png", Interlaced(WithPngSize(PngOf(NumberedPage(16, 16, 9)), 8000, 8000)) },
     };
     for (const auto& [name, bytes] : bad)
         Write(Page(name), bytes);
@@ -212,6 +221,8 @@ TEST_F(OwnPagesTest, BadFilesAreSkippedEachWithOneLineNamingIt)
         EXPECT_EQ(Debug::Lines().size(), bad.size() + unreadable.size());
     };
     expectOneLineEach();
+    // Refused from its header: decoding it would hold the whole picture.
+    EXPECT_EQ(LinesNaming("interlaced-huge.png: it is an interlaced PNG"), 1u);
 
     // Looking again reports nothing new.
     EXPECT_EQ(pages.Prepare().size(), 2u);
