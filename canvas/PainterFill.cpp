@@ -1,5 +1,6 @@
 #include "canvas/Painter.h"
 
+#include "platform/core/Log.h"
 #include "platform/graphics/GL.h"
 #include "platform/graphics/Material.h"
 
@@ -28,6 +29,17 @@ bool Painter::CheckPixel(int i) const
 {
     const Color32& c = Pixels[static_cast<size_t>(i)];
     return !(static_cast<float>(c.r) < tolerance && static_cast<float>(c.g) < tolerance && static_cast<float>(c.b) < tolerance);
+}
+
+void Painter::SetTolerance(float value)
+{
+    if (!std::isfinite(value)) {
+        Debug::Log("The fill tolerance must be a finite number on the 0..255 channel scale; it keeps its value");
+        return;
+    }
+    tolerance = value;
+    if (texWidth > 0 && texHeight > 0 && Pixels.size() == static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight))
+        PrepareFillableRuns();
 }
 
 // The outline never changes while a picture is open, so its fillable test
