@@ -24,7 +24,6 @@
 GameManager* GameManager::instance = nullptr;
 
 namespace {
-constexpr const char* kLockedImageKey = "LockedImage";
 constexpr double kReminderDelaySeconds = 24 * 60 * 60;
 }
 

@@ -112,7 +112,8 @@ public:
     // Height of a two-column grid of `i` cells of 200 units with spacing 20.
     static float CalculateLayoutInputVertical(int i);
 
-    // Lock state of the catalogue, kept under "LockedImage".
+    // Lock state of the catalogue, kept under this key of the store.
+    static constexpr const char* kLockedImageKey = "LockedImage";
     void InitialImage();
     void UnlockImage();
     // The stored form of a lock list: "2;5;11", "" for none.

@@ -69,7 +69,7 @@ PictureLoader::ThumbnailWork PictureLoader::ThumbnailFor(int id, int maxWidth, i
         return {};
     std::shared_ptr<Sprite> lineArt = catalogue->coloringImage[static_cast<size_t>(id)].OriginImage;
     const Picture* picture = PictureOf(id);
-    std::string key = "image_" + std::to_string(id);
+    std::string key = ColourLayerKey(id);
     StoredLayer stored;
     if (Prefs().HasKey(key))
         stored = TakeStoredLayer(key);

@@ -29,7 +29,7 @@ public:
     std::shared_ptr<Sprite> AddPicture(const std::string& relativePath);
 
     // A tile's thumbnail of catalogue entry `id`, at most maxWidth x maxHeight
-    // pixels: the stored colouring (key "image_" + id) cut to where the line
+    // pixels: the stored colouring (ColourLayerKey(id)) cut to where the line
     // art sits in it, else the line art. `pending` decodes it in the
     // background; without it (nothing to decode: an entry whose line art is
     // not a file of the catalogue's), `fallback` is the thumbnail itself.

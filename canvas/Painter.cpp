@@ -40,11 +40,7 @@ std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, const char* name)
     return t;
 }
 
-std::string PictureKey(const char* prefix)
-{
-    int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
-    return prefix + std::to_string(id);
-}
+int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
 }
 
 void Painter::PaintData::SetData(Vector2 vFrom, Vector2 vTo, float vRad, Vector2 size)
@@ -180,7 +176,7 @@ void Painter::CreateQuad()
 
 void Painter::SetTexture()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("startexture_"));
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(StarLayerKey(SelectedPicture()));
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
     drawingTexture = MakeCanvasTexture(w, h, "drawingTexture");
     StarTexture = MakeCanvasTexture(w, h, "Starexture");
@@ -206,7 +202,7 @@ void Painter::SetTexture()
 
 void Painter::RendererTexturetoTexture2D()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("image_"));
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(ColourLayerKey(SelectedPicture()));
     Graphics::Blit(saved ? *saved : *OriginalTexture, *FinalRendererTexture);
     Graphics::Blit(*StarTexture, *StarRendererTexture);
     StarTexutrePixels = StarTexture->GetPixels32();

@@ -15,8 +15,6 @@
 SoundManager* SoundManager::instance = nullptr;
 
 namespace {
-constexpr std::string_view kEffectsKey = "SoundStatut";
-constexpr std::string_view kMusicKey = "MusicStatut";
 constexpr const char* kPlainName = "Sound";
 constexpr const char* kSoftName = "Sound2";
 constexpr const char* kMusicName = "BackgroundMusic";

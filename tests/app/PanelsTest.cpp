@@ -1,3 +1,4 @@
+#include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "app/ParentalGate.h"
 #include "content/scene/AdScreens.h"
@@ -287,9 +288,9 @@ TEST_F(PanelsTest, AdSettingsShowTheStoredChoiceAndFollowATapAtOnce)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored < 0)
-            game.prefs().DeleteKey("PersonalizeAds");
+            game.prefs().DeleteKey(AdManager::kPersonalizeAdsKey);
         else
-            game.prefs().SetInt("PersonalizeAds", c.stored);
+            game.prefs().SetInt(AdManager::kPersonalizeAdsKey, c.stored);
         gm().ShowAdSettingPanel(true);
         game.RunFrames(30);
         expectShown(c.chosen);
