@@ -18,8 +18,7 @@ constexpr const char* kDigitWords[10] = {"zero", "one", "two", "three", "four", 
 
 void Click()
 {
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Click);
+    SoundManager::PlayEffect(SoundManager::Click);
 }
 }
 

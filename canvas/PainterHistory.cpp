@@ -156,17 +156,10 @@ void Painter::EndHeldPress()
         UploadStarLayer();
 }
 
-namespace {
-void Play(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-}
 
 void Painter::Undo()
 {
-    Play(SoundManager::Undo);
+    SoundManager::PlayEffect(SoundManager::Undo);
     StopReplay();
     EndHeldPress();
     if (SavedElement <= 0 || DrawHistory.empty() || StarDrawHistory.empty())
@@ -185,7 +178,7 @@ void Painter::Undo()
 // picture that is bare already takes none.
 void Painter::Clear()
 {
-    Play(SoundManager::TrashBin);
+    SoundManager::PlayEffect(SoundManager::TrashBin);
     StopReplay();
     if (!OriginalTexture || !StarTexture || !FinalRendererTexture)
         return;
@@ -222,7 +215,7 @@ void Painter::StorePicture()
 
 void Painter::Back()
 {
-    Play(SoundManager::SaveDraw);
+    SoundManager::PlayEffect(SoundManager::SaveDraw);
     StopReplay();
     EndHeldPress();
     StorePicture();

@@ -30,12 +30,6 @@ namespace {
 constexpr int kGeneratedColors = 31;
 constexpr float kHueStep = 12;
 
-void PlaySfx(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-
 // The start and end of a stroke's line in one colour.
 void SetPlainColor(LineRenderer& renderer, Color color)
 {
@@ -256,7 +250,7 @@ void GlowManager::ClearLine()
     std::vector<GameObject*> strokes = LiveStrokes();
     if (strokes.empty())
         return;
-    PlaySfx(SoundManager::TrashBin);
+    SoundManager::PlayEffect(SoundManager::TrashBin);
     for (GameObject* stroke : strokes)
         gameObject().engine().Destroy(*stroke);
     ForgetStroke();
@@ -268,7 +262,7 @@ void GlowManager::Undo()
     std::vector<GameObject*> strokes = LiveStrokes();
     if (strokes.empty())
         return;
-    PlaySfx(SoundManager::Undo);
+    SoundManager::PlayEffect(SoundManager::Undo);
     GameObject* last = strokes.back();
     if (WhiteLine && &WhiteLine->gameObject() == last)
         ForgetStroke();

@@ -24,12 +24,6 @@ namespace {
 // Every strip's first show snaps to its seventh swatch.
 constexpr int kFirstSwatch = 6;
 
-void Play(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-
 std::optional<SoundManager::Sound> ToolSound(Mode mode)
 {
     switch (mode) {
@@ -122,7 +116,7 @@ void InfiniteScroll::Update()
         _lerp = false;
         return;
     }
-    Play(SoundManager::SelectColor);
+    SoundManager::PlayEffect(SoundManager::SelectColor);
     _currentPage = GetNearestPage();
     swatchstrip->SetCurrentPage(_currentPage);
     StopMovement();
@@ -171,9 +165,9 @@ int32_t* InfiniteScroll::RememberedSwatch(Mode mode)
 void InfiniteScroll::Spawn(DrawMode drawMode)
 {
     switch (drawMode) {
-    case DrawMode::Glitter: Play(SoundManager::GlitterMode); break;
-    case DrawMode::AnimationGlitter: Play(SoundManager::AnimationGlitterMode); break;
-    case DrawMode::Pattern: Play(SoundManager::PatternMode); break;
+    case DrawMode::Glitter: SoundManager::PlayEffect(SoundManager::GlitterMode); break;
+    case DrawMode::AnimationGlitter: SoundManager::PlayEffect(SoundManager::AnimationGlitterMode); break;
+    case DrawMode::Pattern: SoundManager::PlayEffect(SoundManager::PatternMode); break;
     default: break;
     }
     if (SwatchStrip* strip = StripOf(drawMode)) {
@@ -232,7 +226,7 @@ void InfiniteScroll::SelectAgain(SwatchStrip& strip, DrawMode drawMode)
             return;
         LerpTo(*remembered, DrawMode::Default);
         if (auto sound = ToolSound(painter->mode))
-            Play(*sound);
+            SoundManager::PlayEffect(*sound);
         return;
     }
     case DrawMode::Glitter:
@@ -256,7 +250,7 @@ void InfiniteScroll::LerpTo(int index, DrawMode drawMode)
             + " (it holds " + std::to_string(children.size()) + "); nothing is chosen");
         return;
     }
-    Play(SoundManager::SelectColor);
+    SoundManager::PlayEffect(SoundManager::SelectColor);
     // The direction decides which end recycles while the strip moves: it
     // moves up when the target lies below the current swatch. A current
     // swatch left over from another strip says nothing about this one, so

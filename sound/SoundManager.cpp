@@ -142,6 +142,12 @@ void SoundManager::SetMusicState(bool State)
         CreateMusic();
 }
 
+void SoundManager::PlayEffect(Sound audioIndex, GameObject* Parent)
+{
+    if (instance)
+        instance->PlaySfx(audioIndex, Parent);
+}
+
 void SoundManager::PlaySfx(Sound audioIndex, GameObject* Parent)
 {
     if (EffectMuet)

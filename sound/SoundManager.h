@@ -116,6 +116,9 @@ public:
 
     // `Parent` is used only by Mecha: the flight sound lives under it.
     void PlaySfx(Sound audioIndex, GameObject* Parent = nullptr);
+    // PlaySfx on the manager when there is one; screens and tests that run
+    // without sound stay silent.
+    static void PlayEffect(Sound audioIndex, GameObject* Parent = nullptr);
     // Handlers of the toggles' value changes; true (on) means muted. Sounds
     // already playing go on.
     void SetEffectState(bool State);

@@ -183,8 +183,7 @@ void BindPour(Button& bucket, Painter& painter)
             return;
         const bool pour = p->mode != Mode::FloodFill;
         p->SetMode(pour);
-        if (SoundManager::instance)
-            SoundManager::instance->PlaySfx(pour ? SoundManager::FillMode : SoundManager::BrushMode);
+        SoundManager::PlayEffect(pour ? SoundManager::FillMode : SoundManager::BrushMode);
         if (InfiniteScroll::instance)
             InfiniteScroll::instance->DoAnimationTools(p->DrawMode);
     });
