@@ -1,6 +1,7 @@
 #include "app/ParentalGate.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/ui/EventSystem.h"
