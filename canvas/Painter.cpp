@@ -31,16 +31,16 @@ Painter* Painter::instance = nullptr;
 namespace {
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
-std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, const char* name)
+int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
+}
+
+std::shared_ptr<Texture> Painter::MakeCanvasTexture(int w, int h, std::string name)
 {
     auto t = std::make_shared<Texture>(w, h, TextureFormat::ARGB32);
-    t->name = name;
+    t->name = std::move(name);
     t->filterMode = FilterMode::Bilinear;
     t->wrapMode = WrapMode::Clamp;
     return t;
-}
-
-int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
 }
 
 void Painter::PaintData::SetData(Vector2 vFrom, Vector2 vTo, float vRad, Vector2 size)

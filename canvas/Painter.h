@@ -227,6 +227,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // A texture of the canvas's kind (four channels, bilinear, clamped): the
+    // line art, the layers' CPU copies and the undo snapshots.
+    static std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, std::string name);
     void ShowPaletteOfTool();
     // The zoom and pan gestures of this frame; they run before MouseDraw.
     void UpdateView();
