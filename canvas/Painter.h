@@ -259,6 +259,9 @@ private:
     void ResetVisitedBox();
     void GrowSpans();
     void PrepareFillableRuns();
+    // Index of the first fillable run of row y that ends after column x;
+    // the row's runs are [m_rowFirstRun[y], m_rowFirstRun[y + 1]).
+    int32_t FirstRunEndingAfter(int x, int y) const;
     int32_t RunAt(int x, int y) const;
     int NextUnvisited(int x, int last, int y) const;
 
