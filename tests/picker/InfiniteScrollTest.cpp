@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
+#include "support/Tap.h"
 
 #include <gtest/gtest.h>
 
@@ -132,13 +133,6 @@ protected:
         return state ? state->parameter : "none";
     }
 
-    void Tap(Vector2 p)
-    {
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
     // Presses at the rest point, moves the finger by `distance` pixels over
     // `frames` frames, holds it still until the strip has no speed left, and
     // lets go.
@@ -293,7 +287,7 @@ TEST_F(InfiniteScrollTest, ASnapPaintsWithTheSwatchButLeavesTheSoftEdgeATapSetsI
     ExpectColour(carousel->tools.Brush->color, carousel->m_Colors[4]);
     EXPECT_NEAR(SwatchCentre(4).y, RestPoint().y, 1e-3);
 
-    Tap(SwatchCentre(5));
+    Tap(engine, SwatchCentre(5));
     EXPECT_EQ(carousel->_currentPage, 5);
     ExpectColour(painter->PaintColor, carousel->m_Colors[5]);
     EXPECT_EQ(painter->Mat->GetFloat("_isBrush"), 1);
@@ -314,7 +308,7 @@ TEST_F(InfiniteScrollTest, ATapOnAGlitterSwatchPaintsWithItsPictureAndRetextures
 
     painter->Mat->SetFloat("_isBrush", 1);
     painter->PaintColor = {1, 0, 0, 1};
-    Tap(SwatchCentre(7));
+    Tap(engine, SwatchCentre(7));
     EXPECT_EQ(carousel->_currentPage, 7);
     ExpectColour(painter->PaintColor, Color::White());
     EXPECT_EQ(painter->Mat->GetFloat("_UsePattern"), 1);

@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
+#include "support/Tap.h"
 #include "widgets/GameInfo.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +79,6 @@ protected:
     GameObject& Content() const { return manager->scrollView->content->gameObject(); }
     PagedScroll& Pages() const { return *manager->scrollView->gameObject().GetComponent<PagedScroll>(); }
     GameInfo& Entry(size_t page) const { return *Content().GetChild(page).GetComponent<GameInfo>(); }
-    void Tap(const Button& button)
-    {
-        Vector2 p = button.gameObject().transformAs<RectTransform>()->ScreenRect().center();
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
 
     void PassGate()
     {
@@ -136,13 +129,13 @@ TEST_F(MoreGameManagerTest, DownloadButtonOpensTheLinkOfTheGameShown)
 {
     panel->SetActive(true);
     engine.RunFrame();
-    Tap(*Entry(0).Download);
+    Tap(engine, *Entry(0).Download);
     PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0"}));
 
     Pages().GoToPage(3, false);
     engine.RunFrame();
-    Tap(*Entry(3).Download);
+    Tap(engine, *Entry(3).Download);
     PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0", "https://example.org/game3"}));
 }
