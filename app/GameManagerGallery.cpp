@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 
+#include "app/GalleryPage.h"
 #include "app/ImageManager.h"
 #include "app/PictureLoader.h"
 #include "app/SetImage.h"
@@ -20,8 +21,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kTilesPerPage = 8;
-
 struct PixelSize {
     int width = 0;
     int height = 0;
@@ -95,12 +94,13 @@ void GameManager::BuildGallery(RectTransform& content, int count)
         return;
     }
     PictureLoader* loader = PictureLoader::OfCatalogue();
-    const int pages = (count + kTilesPerPage - 1) / kTilesPerPage;
+    const int perPage = std::max(1, kGalleryPage.tilesPerPage);
+    const int pages = (count + perPage - 1) / perPage;
     int k = 0;
     for (int page = 0; page < pages; ++page) {
         GameObject& pageObject = Instantiate(*ParentImageTemplate, &content.gameObject());
         std::vector<SetImage*> tiles;
-        for (int onPage = 0; onPage < kTilesPerPage && k < count; ++onPage, ++k) {
+        for (int onPage = 0; onPage < perPage && k < count; ++onPage, ++k) {
             GameObject& tileObject = Instantiate(*ImageTemplate, &pageObject);
             tileObject.name = "Image " + std::to_string(k);
             const auto& entry = catalogue->coloringImage[static_cast<size_t>(k)];
