@@ -62,7 +62,7 @@ void GameManager::LoadImage()
         return;
     }
     RectTransform& content = *scroll->content;
-    if (content.childCount() > 0) {
+    if (content.ChildCount() > 0) {
         if (catalogue && SelectedImageID >= 0 && SelectedImageID < count) {
             const auto& entry = catalogue->coloringImage[static_cast<size_t>(SelectedImageID)];
             if (SetImage* tile = TileOfSelection(SelectedImage)) {

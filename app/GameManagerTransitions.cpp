@@ -331,12 +331,12 @@ void GameManager::Draw_Effect(Color color)
     // carries it.
     if (auto* first = DrawEffect->GetComponentInChildren<ParticleSystem>(true))
         first->main.startColor = ParticleColor::Constant(color);
-    if (DrawEffect->childCount() > 0) {
+    if (DrawEffect->ChildCount() > 0) {
         if (auto* second = DrawEffect->GetChild(0).GetComponent<ParticleSystem>())
             second->main.startColor = ParticleColor::Constant(color);
     }
     GameObject& burst = Instantiate(*DrawEffect, nullptr);
-    if (Camera* camera = Camera::main()) {
+    if (Camera* camera = Camera::Current()) {
         Vector3 world = camera->ScreenToWorldPoint(Input::mousePosition());
         world.z = 0;
         burst.transform().SetPosition(world);
@@ -350,7 +350,7 @@ void GameManager::Celebrate()
     if (!CelebrationEffect)
         return;
     GameObject& party = Instantiate(*CelebrationEffect, nullptr);
-    if (Camera* camera = Camera::main()) {
+    if (Camera* camera = Camera::Current()) {
         Vector3 world = camera->ScreenToWorldPoint({static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0});
         world.z = 0;
         party.transform().SetPosition(world);

@@ -17,7 +17,7 @@
 
 bool Painter::IsPointerOverUIObject() const
 {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(Input::mousePosition().XY());
 }
 

@@ -65,7 +65,7 @@ void GlowManager::Setup()
     if (Glowcam)
         Glowcam->postProcessEnabled = true;
     OrderCount = 0;
-    if (ColorRect && ColorRect->content && ColorRect->content->childCount() == 0)
+    if (ColorRect && ColorRect->content && ColorRect->content->ChildCount() == 0)
         BuildColorButtons();
 }
 
@@ -123,7 +123,7 @@ void GlowManager::OnEnable()
 {
     if (AdManager::instance)
         AdManager::instance->HideBanner();
-    if (!ColorRect || !ColorRect->content || ColorRect->content->childCount() == 0)
+    if (!ColorRect || !ColorRect->content || ColorRect->content->ChildCount() == 0)
         return;
     if (auto* first = ColorRect->content->gameObject().GetChild(0).GetComponentInChildren<SetGlowColor>(true))
         first->Tap();
@@ -233,7 +233,7 @@ Vector3 GlowManager::PixelToWorld(int x, int y)
 
 bool GlowManager::IsPointerOverUIObject() const
 {
-    const EventSystem* events = EventSystem::current();
+    const EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(Input::mousePosition().XY());
 }
 

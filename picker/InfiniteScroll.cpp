@@ -175,7 +175,7 @@ void InfiniteScroll::Spawn(DrawMode drawMode)
         strip->gameObject().SetActive(true);
         swatchstrip = strip;
         content = strip->gameObject().transformAs<RectTransform>();
-        if (strip->gameObject().childCount() > 0) {
+        if (strip->gameObject().ChildCount() > 0) {
             SelectAgain(*strip, drawMode);
         } else {
             Build(*strip, drawMode);
@@ -346,7 +346,7 @@ void InfiniteScroll::ApplyPicture(int index, const std::vector<std::shared_ptr<S
 void InfiniteScroll::DisableParent()
 {
     GameObject& port = viewport ? viewport->gameObject() : gameObject();
-    int count = static_cast<int>(port.childCount());
+    int count = static_cast<int>(port.ChildCount());
     for (int i = 0; i <= count - 3; ++i)
         port.GetChild(static_cast<size_t>(i)).SetActive(false);
 }
@@ -413,7 +413,7 @@ void InfiniteScroll::HandleVerticalScroll()
     if (!swatchstrip)
         return;
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     if (count < 2)
         return;
     const float step = (swatchstrip->ChildHeight() + swatchstrip->ItemSpacing()) * OffsetY;
@@ -437,7 +437,7 @@ void InfiniteScroll::HandleVerticalScroll()
 void InfiniteScroll::CarryRound(float stripLength)
 {
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     auto* leading = strip.GetChild(positiveDrag ? 0 : count - 1).transformAs<RectTransform>();
     if (!leading || !ReachedThreshold(*leading))
         return;
@@ -466,7 +466,7 @@ void InfiniteScroll::CarryRound(float stripLength)
 bool InfiniteScroll::RecycleOne(float step)
 {
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     GameObject& candidate = strip.GetChild(positiveDrag ? count - 1 : 0);
     const ColorInfo* info = candidate.GetComponent<ColorInfo>();
     auto* item = candidate.transformAs<RectTransform>();
@@ -491,7 +491,7 @@ void InfiniteScroll::HandleHorizontalScroll()
     if (!swatchstrip)
         return;
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     if (count < 2)
         return;
     GameObject& candidate = strip.GetChild(positiveDrag ? count - 1 : 0);

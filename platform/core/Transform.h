@@ -21,7 +21,7 @@ public:
     // Hierarchy, as seen through the transform.
     Transform* parent() const;
     void SetParent(Transform* parent);
-    int childCount() const;
+    int ChildCount() const;
     Transform& GetChild(int index) const;
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);

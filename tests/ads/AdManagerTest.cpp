@@ -323,7 +323,7 @@ TEST(AdManagerHouseAdsTest, TheRewardedCardCountsDownFiveSecondsThenPays)
     Text* countdown = game.Find("RewardedCountdown") ? game.Find("RewardedCountdown")->GetComponent<Text>() : nullptr;
     ASSERT_TRUE(card && countdown);
     EXPECT_EQ(countdown->text, "5");
-    auto hits = EventSystem::current()->RaycastAll({kWidth / 2.0f, kHeight / 2.0f});
+    auto hits = EventSystem::Current()->RaycastAll({kWidth / 2.0f, kHeight / 2.0f});
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject->name, "RewardedCard") << "the card takes every tap";
 

@@ -83,11 +83,11 @@ TEST(GalleryPageTest, TheGamesFirstPageShowsWholeInItsViewport)
     game.TapObject("DrawButton");
     game.RunFrames(180);
     ScrollRect& scroll = *GameManager::instance->ScrollViewImage->GetComponent<ScrollRect>();
-    ASSERT_GT(scroll.content->childCount(), 0);
+    ASSERT_GT(scroll.content->ChildCount(), 0);
     GameObject& first = scroll.content->GetChild(0).gameObject();
-    ASSERT_EQ(static_cast<int>(first.childCount()), kGalleryPage.tilesPerPage);
+    ASSERT_EQ(static_cast<int>(first.ChildCount()), kGalleryPage.tilesPerPage);
     const Rect view = scroll.viewport->ScreenRect();
-    for (size_t i = 0; i < first.childCount(); ++i)
+    for (size_t i = 0; i < first.ChildCount(); ++i)
         ExpectInside(UiKit::RectOf(first.GetChild(i)).ScreenRect(), view, first.GetChild(i).name);
 }
 

@@ -71,7 +71,7 @@ TEST(GalleryTest, PagesOfEight)
         EXPECT_TRUE(GameManager::instance->ImageLoaded);
         std::vector<int> tiles;
         for (auto& page : Content().gameObject().Children())
-            tiles.push_back(static_cast<int>(page->childCount()));
+            tiles.push_back(static_cast<int>(page->ChildCount()));
         EXPECT_EQ(tiles, c.tilesPerPage);
         EXPECT_EQ(GameManager::instance->ScrollViewImage->GetComponent<PagedScroll>()->PageCount(), static_cast<int>(c.tilesPerPage.size()));
         if (c.entries == 9) {

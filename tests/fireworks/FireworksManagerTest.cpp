@@ -195,13 +195,13 @@ TEST_F(FireworksManagerTest, PausingRemovesEveryLineFireworkAndBurstAtOnce)
 
     engine.SetApplicationPaused(true);
     Frames(1);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u);
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u);
     EXPECT_EQ(manager->CurrentLine, nullptr);
     engine.SetApplicationPaused(false);
     Move({300, 200});
     Up({300, 200});
     Frames(30);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u) << "nothing comes back after the pause";
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u) << "nothing comes back after the pause";
 }
 
 TEST_F(FireworksManagerTest, TwoQuickStrokesFlyIndependently)
@@ -284,7 +284,7 @@ TEST_F(FireworksManagerTest, HidingTheScreenClearsIt)
     ASSERT_FALSE(Bursts().empty());
     manager->gameObject().parent()->SetActive(false);
     Frames(1);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u);
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u);
     EXPECT_EQ(manager->CurrentLine, nullptr);
 }
 

@@ -71,7 +71,7 @@ protected:
         ContentPaths::SetDirectory(CONTENT_BUILD_DIR);
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
 
         SoundManager& sounds = engine.CreateObject("SoundManager").AddComponent<SoundManager>();
@@ -183,8 +183,8 @@ TEST_F(InfiniteScrollTest, FirstShowSnapsToTheSeventhSwatchAndPaintsWithIt)
     ExpectColour(carousel->tools.AnimTools->color, carousel->m_Colors[6]);
 
     GameObject& port = carousel->viewport->gameObject();
-    ASSERT_EQ(port.childCount(), 6u) << "four strips and two decorations";
-    for (size_t i = 0; i < port.childCount(); ++i)
+    ASSERT_EQ(port.ChildCount(), 6u) << "four strips and two decorations";
+    for (size_t i = 0; i < port.ChildCount(); ++i)
         EXPECT_EQ(port.GetChild(i).activeSelf(), i == 0 || i >= 4) << port.GetChild(i).name;
 }
 
@@ -303,7 +303,7 @@ TEST_F(InfiniteScrollTest, ATapOnAGlitterSwatchPaintsWithItsPictureAndRetextures
     EXPECT_EQ(LookOf(carousel->tools.Glitter), "Selected");
     Settle();
     GameObject& port = carousel->viewport->gameObject();
-    for (size_t i = 0; i < port.childCount(); ++i)
+    for (size_t i = 0; i < port.ChildCount(); ++i)
         EXPECT_EQ(port.GetChild(i).activeSelf(), i == 1 || i >= 4) << port.GetChild(i).name;
 
     painter->Mat->SetFloat("_isBrush", 1);
@@ -358,7 +358,7 @@ TEST_F(InfiniteScrollTest, DraggingFarMovesSwatchesRoundKeepingTheirIdsAndSnapsT
         EXPECT_EQ(swatch.GetComponent<ColorInfo>()->ID, static_cast<int>(i));
         EXPECT_EQ(strip._pagePositions[i], strip.rtChildren[i]->anchoredPosition);
     }
-    for (size_t i = 1; i < stripObject.childCount(); ++i) {
+    for (size_t i = 1; i < stripObject.ChildCount(); ++i) {
         SCOPED_TRACE("sibling " + std::to_string(i));
         float below = stripObject.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
         float above = stripObject.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;
@@ -428,7 +428,7 @@ void ExpectStripInOrder(const SwatchStrip& strip)
     }
     const GameObject& object = strip.gameObject();
     const float pitch = strip.ChildHeight() + strip.ItemSpacing();
-    for (size_t i = 1; i < object.childCount(); ++i) {
+    for (size_t i = 1; i < object.ChildCount(); ++i) {
         SCOPED_TRACE("sibling " + std::to_string(i));
         float below = object.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
         float above = object.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;

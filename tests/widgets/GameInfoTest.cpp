@@ -34,7 +34,7 @@ protected:
         Services().links = &links;
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         canvas = &Ui("Canvas", nullptr, {0, 0});
         canvas->AddComponent<Canvas>();

@@ -43,7 +43,7 @@ protected:
         ContentPaths::SetDirectory(CONTENT_BUILD_DIR);
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
         canvas.AddComponent<Canvas>();
@@ -97,9 +97,9 @@ protected:
 
 TEST_F(MoreGameManagerTest, FirstOpeningBuildsOnePagePerGameInCatalogueOrder)
 {
-    EXPECT_EQ(Content().childCount(), 0u) << "nothing is built before the page is shown";
+    EXPECT_EQ(Content().ChildCount(), 0u) << "nothing is built before the page is shown";
     panel->SetActive(true);
-    ASSERT_EQ(Content().childCount(), 5u);
+    ASSERT_EQ(Content().ChildCount(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
         GameInfo& entry = Entry(i);
@@ -119,7 +119,7 @@ TEST_F(MoreGameManagerTest, FirstOpeningBuildsOnePagePerGameInCatalogueOrder)
     catalogue->moreGame.push_back({});
     panel->SetActive(true);
     engine.RunFrame();
-    ASSERT_EQ(Content().childCount(), 5u) << "built once; later catalogue changes are not shown";
+    ASSERT_EQ(Content().ChildCount(), 5u) << "built once; later catalogue changes are not shown";
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(&Content().GetChild(i), built[i]);
     EXPECT_EQ(Pages().PageCount(), 5);

@@ -35,7 +35,7 @@ protected:
     {
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         GameObject& canvas = Ui("Canvas", nullptr, {}, {0, 0});
         canvas.AddComponent<Canvas>();
@@ -330,7 +330,7 @@ TEST_F(PagedScrollTest, SetupAgainTakesTheContentsChildrenAfresh)
     EXPECT_EQ(content->anchoredPosition.x, 0);
     EXPECT_NEAR(InViewport(2).x, 1200, 1e-2);
     engine.RunFrame();
-    EXPECT_EQ(paged->pageMarksContainer->gameObject().childCount(), 3u) << "the old marks are gone";
+    EXPECT_EQ(paged->pageMarksContainer->gameObject().ChildCount(), 3u) << "the old marks are gone";
     ExpectMarksShow(0);
     EXPECT_TRUE(paged->nextButton->gameObject().activeSelf());
 }
