@@ -74,7 +74,7 @@ SoundManager::Clip SoundManager::FireWorksSound::trimSilence(const Clip& inputAu
     // The kept range need not start on a frame boundary; an incomplete
     // trailing frame is dropped.
     const int frames = static_cast<int>((last - first) / static_cast<size_t>(channels));
-    Clip trimmed = AudioClip::Create(inputAudio->name, frames, channels, inputAudio->frequency(), false);
+    Clip trimmed = AudioClip::Create(inputAudio->name, frames, channels, inputAudio->frequency());
     if (trimmed && frames > 0)
         trimmed->SetData(std::span<const float>(values.data() + first, static_cast<size_t>(frames) * static_cast<size_t>(channels)), 0);
     return trimmed;

@@ -57,8 +57,6 @@ void Transform::SetSiblingIndex(int index) { gameObject().SetSiblingIndex(index)
 
 void Transform::SetAsFirstSibling() { gameObject().SetSiblingIndex(0); }
 
-void Transform::SetAsLastSibling() { gameObject().SetSiblingIndex(1 << 30); }
-
 Transform* Transform::Find(std::string_view name) const
 {
     GameObject* child = gameObject().FindChild(name);

@@ -26,7 +26,6 @@ public:
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling();
-    void SetAsLastSibling();
     // Direct child by name, active or not.
     Transform* Find(std::string_view name) const;
 
