@@ -11,10 +11,6 @@
 
 AdManager* AdManager::instance = nullptr;
 
-namespace {
-constexpr const char* kPersonalizeAdsKey = "PersonalizeAds";
-}
-
 void AdManager::Awake() { instance = this; }
 
 void AdManager::OnDestroy()

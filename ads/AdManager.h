@@ -10,7 +10,7 @@
 // Drives the game's three kinds of ad through the advertising SDK
 // (AdsSdk::Current()): the banner at the bottom of the screen, full-screen
 // interstitials and the rewarded videos that unlock a locked picture. It
-// also owns the personalised-ads setting, stored as "PersonalizeAds": 0 lets
+// also owns the personalised-ads setting, stored under kPersonalizeAdsKey: 0 lets
 // the network personalise, anything else (only 1 is stored) asks for
 // non-personalised ads on every request.
 //
@@ -23,6 +23,8 @@ public:
     const char* TypeName() const override { return "AdManager"; }
 
     static AdManager* instance;
+    // The store key of the personalised-ads setting.
+    static constexpr const char* kPersonalizeAdsKey = "PersonalizeAds";
 
     std::string BannerId;
     std::unique_ptr<AdsBanner> bannerView;

@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 
+#include "app/GalleryPage.h"
 #include "app/ImageManager.h"
 #include "app/ParentalGate.h"
 #include "app/SetDisablePanel.h"
@@ -24,7 +25,6 @@
 GameManager* GameManager::instance = nullptr;
 
 namespace {
-constexpr const char* kLockedImageKey = "LockedImage";
 constexpr double kReminderDelaySeconds = 24 * 60 * 60;
 }
 
@@ -116,7 +116,7 @@ void GameManager::BindHomeButtons()
 
 float GameManager::CalculateLayoutInputVertical(int i)
 {
-    return (200.0f + 20.0f) * std::ceil(static_cast<float>(i) * 0.5f) + 40.0f - 20.0f;
+    return kGalleryPage.GridHeight(i);
 }
 
 std::string GameManager::FormatLockList(const std::vector<int32_t>& ids)

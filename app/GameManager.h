@@ -109,10 +109,12 @@ public:
     // start a second one, or change what the playing one works on.
     bool RefuseWhileMoving(const char* operation) const;
 
-    // Height of a two-column grid of `i` cells of 200 units with spacing 20.
+    // Height of the gallery's grid of `i` tiles (GalleryPage::GridHeight):
+    // two columns of 200-unit cells with spacing 20 on the game's page.
     static float CalculateLayoutInputVertical(int i);
 
-    // Lock state of the catalogue, kept under "LockedImage".
+    // Lock state of the catalogue, kept under this key of the store.
+    static constexpr const char* kLockedImageKey = "LockedImage";
     void InitialImage();
     void UnlockImage();
     // The stored form of a lock list: "2;5;11", "" for none.

@@ -1,5 +1,6 @@
 #include "app/GameManager.h"
 
+#include "app/GalleryPage.h"
 #include "app/ImageManager.h"
 #include "app/PictureLoader.h"
 #include "app/SetImage.h"
@@ -18,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kTilesPerPage = 8;
+const int kTilesPerPage = std::max(1, kGalleryPage.tilesPerPage);
 
 SetImage* TileOfSelection(Image* selected)
 {
@@ -113,7 +114,7 @@ void GameManager::LoadImage()
         ImageLoaded = true;
         return;
     }
-    if (content->childCount() > 0) {
+    if (content->ChildCount() > 0) {
         const ImageManager::ColoringImage* entry = catalogue ? catalogue->EntryOf(SelectedImageID) : nullptr;
         if (entry) {
             if (SetImage* tile = TileOfSelection(SelectedImage)) {
@@ -180,7 +181,7 @@ void GameManager::AddGalleryTiles()
     std::vector<std::pair<GameObject*, std::vector<SetImage*>>> added;
     GameObject* page = pages.empty() ? nullptr : pages.back();
     for (; k < count; ++k) {
-        if (!page || page->childCount() >= kTilesPerPage)
+        if (!page || page->ChildCount() >= kTilesPerPage)
             page = &Instantiate(*ParentImageTemplate, &content->gameObject());
         if (added.empty() || added.back().first != page)
             added.push_back({page, {}});

@@ -17,7 +17,7 @@ constexpr float kPanelTime = 0.4f;
 // Every panel's first child is its box, the part that moves.
 RectTransform* BoxOf(GameObject* panel)
 {
-    if (!panel || panel->childCount() == 0) {
+    if (!panel || panel->ChildCount() == 0) {
         Debug::Log("A menu panel has no box to animate (its first child); it opens and closes without one");
         return nullptr;
     }

@@ -187,8 +187,7 @@ Routine GameManager::Do_Animation(EventMode eventMode, GamePlay gamePlay)
     if (RefuseWhileMoving("GameManager.Do_Animation"))
         co_return;
     MoveInFlight move(*this);
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Click);
+    SoundManager::PlayEffect(SoundManager::Click);
     // The fade-in that a fade-out's action starts; the move waits for it.
     auto fadeIn = std::make_shared<RoutineHandle>();
     const Liveness life = Life();
@@ -313,8 +312,7 @@ void GameManager::Make_Effect()
     GameObject* selected = UIEventSource ? UIEventSource->currentSelectedGameObject() : nullptr;
     if (!selected)
         return;
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Click);
+    SoundManager::PlayEffect(SoundManager::Click);
     Transform* control = &selected->transform();
     Vector3 scale = control->localScale;
     EffectTween = Tweens::ShakeScale(*control, 0.2f, 0.3f);
@@ -328,18 +326,17 @@ void GameManager::Draw_Effect(Color color)
 {
     if (!DrawEffect)
         return;
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::FinishDrawing);
+    SoundManager::PlayEffect(SoundManager::FinishDrawing);
     // The two emitters of the template take the colour; the copy made next
     // carries it.
     if (auto* first = DrawEffect->GetComponentInChildren<ParticleSystem>(true))
         first->main.startColor = ParticleColor::Constant(color);
-    if (DrawEffect->childCount() > 0) {
+    if (DrawEffect->ChildCount() > 0) {
         if (auto* second = DrawEffect->GetChild(0).GetComponent<ParticleSystem>())
             second->main.startColor = ParticleColor::Constant(color);
     }
     GameObject& burst = Instantiate(*DrawEffect, nullptr);
-    if (Camera* camera = Camera::main()) {
+    if (Camera* camera = Camera::Current()) {
         Vector3 world = camera->ScreenToWorldPoint(Input::mousePosition());
         world.z = 0;
         burst.transform().SetPosition(world);
@@ -349,12 +346,11 @@ void GameManager::Draw_Effect(Color color)
 
 void GameManager::Celebrate()
 {
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Celebration);
+    SoundManager::PlayEffect(SoundManager::Celebration);
     if (!CelebrationEffect)
         return;
     GameObject& party = Instantiate(*CelebrationEffect, nullptr);
-    if (Camera* camera = Camera::main()) {
+    if (Camera* camera = Camera::Current()) {
         Vector3 world = camera->ScreenToWorldPoint({static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0});
         world.z = 0;
         party.transform().SetPosition(world);

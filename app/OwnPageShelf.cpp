@@ -31,12 +31,12 @@ bool IsReady(const std::future<T>& future)
 // layers), its finished mark and its recording.
 std::vector<std::string> RecordKeys(int32_t number)
 {
-    return {"image_" + std::to_string(number), "startexture_" + std::to_string(number), FinishedKey(number), RecordKey(number)};
+    return {ColourLayerKey(number), StarLayerKey(number), FinishedKey(number), RecordKey(number)};
 }
 
 bool HasColouring(const PreferenceStore& prefs, int32_t number)
 {
-    return prefs.HasKey("image_" + std::to_string(number)) || prefs.HasKey("startexture_" + std::to_string(number));
+    return prefs.HasKey(ColourLayerKey(number)) || prefs.HasKey(StarLayerKey(number));
 }
 
 // A colouring a grown-up deleted leaves its mark and recording behind; they

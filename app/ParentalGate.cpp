@@ -1,6 +1,7 @@
 #include "app/ParentalGate.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/ui/EventSystem.h"
@@ -18,8 +19,7 @@ constexpr const char* kDigitWords[10] = {"zero", "one", "two", "three", "four", 
 
 void Click()
 {
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Click);
+    SoundManager::PlayEffect(SoundManager::Click);
 }
 }
 
@@ -47,7 +47,7 @@ void ParentalGate::Ask(std::function<void()> action)
     // A request while the last question shrinks away opens a new one.
     m_boxTween.Kill();
     m_action = std::move(action);
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     m_asker = events ? events->currentSelectedGameObject() : nullptr;
     m_askerLife = m_asker ? m_asker->Life() : Liveness {};
     DrawNewNumber();
@@ -55,7 +55,7 @@ void ParentalGate::Ask(std::function<void()> action)
     ShowEntered();
     m_state = State::Open;
 
-    Transform* box = gameObject().childCount() > 0 ? &gameObject().GetChild(0).transform() : nullptr;
+    Transform* box = gameObject().ChildCount() > 0 ? &gameObject().GetChild(0).transform() : nullptr;
     if (box)
         box->localScale = {0, 0, 0};
     gameObject().SetActive(true);
@@ -80,7 +80,7 @@ void ParentalGate::Press(int digit)
     m_action = nullptr;
     GameObject* asker = m_askerLife.IsAlive() ? m_asker : nullptr;
     Shut();
-    if (EventSystem* events = EventSystem::current(); events && asker)
+    if (EventSystem* events = EventSystem::Current(); events && asker)
         events->SetSelectedGameObject(asker);
     action();
 }
@@ -126,7 +126,7 @@ void ParentalGate::Shut()
     m_askerLife = Liveness {};
     m_state = State::Closing;
     GameObject* panel = &gameObject();
-    if (panel->childCount() == 0) {
+    if (panel->ChildCount() == 0) {
         m_state = State::Closed;
         panel->SetActive(false);
         return;

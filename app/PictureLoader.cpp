@@ -147,7 +147,7 @@ PictureLoader::ThumbnailWork PictureLoader::ThumbnailFor(int number, int maxWidt
         return {};
     std::shared_ptr<Sprite> lineArt = entry->OriginImage;
     const Picture* picture = PictureOf(number);
-    std::string key = "image_" + std::to_string(number);
+    std::string key = ColourLayerKey(number);
     StoredLayer stored;
     if (Prefs().HasKey(key))
         stored = TakeStoredLayer(key);

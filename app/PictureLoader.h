@@ -53,7 +53,7 @@ public:
     std::vector<int32_t> TakeFailedOwnPages();
 
     // A tile's thumbnail of picture `number`, at most maxWidth x maxHeight
-    // pixels: the stored colouring (key "image_" + number) cut to where the
+    // pixels: the stored colouring (ColourLayerKey(number)) cut to where the
     // line art sits in it, else the line art. `pending` decodes it in the
     // background; without it (nothing to decode: an entry whose line art is
     // not a file of the catalogue's), `fallback` is the thumbnail itself.

@@ -78,7 +78,7 @@ const std::string& StoredText()
 StoredLayer StoredColouring()
 {
     StoredLayer layer;
-    layer.tag = "image_3";
+    layer.tag = ColourLayerKey(3);
     layer.text = StoredText();
     layer.canvas = CanvasSize {kCanvasWidth, kCanvasHeight};
     return layer;
@@ -193,7 +193,7 @@ void BM_StartUpWithStoredColourings(benchmark::State& state)
     for (int id = 0, stored = 0; stored < kStoredColourings; ++id) {
         if (id == 7)
             continue; // the promotion
-        prefs->SetString("image_" + std::to_string(id), StoredText());
+        prefs->SetString(ColourLayerKey(id), StoredText());
         ++stored;
     }
     MemoryNotifications notifications;

@@ -309,8 +309,8 @@ void BM_Back(benchmark::State& state)
             RenderTexture::active = nullptr;
             WritePictureToStore(12, drawing, layers.star);
         });
-        auto stored = Base64Decode(prefs->GetString("image_12"));
-        auto storedStar = Base64Decode(prefs->GetString("startexture_12"));
+        auto stored = Base64Decode(prefs->GetString(ColourLayerKey(12)));
+        auto storedStar = Base64Decode(prefs->GetString(StarLayerKey(12)));
         const Reference& reference = SharedReference();
         if (stored && storedStar) {
             state.counters["size_vs_libpng"] = static_cast<double>(stored->size()) / static_cast<double>(reference.colourBytes);

@@ -19,7 +19,6 @@ public:
 
     float Zoom() const { return m_zoom; }
     Vector2 Offset() const { return m_offset; }
-    bool IsZoomed() const { return m_zoom > 1; }
 
     Vector2 ToCanvas(Vector2 quad) const { return m_offset + quad / m_zoom; }
     Vector2 ToQuad(Vector2 canvas) const { return (canvas - m_offset) * m_zoom; }

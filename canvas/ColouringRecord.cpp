@@ -356,11 +356,6 @@ bool ColouringRecord::Step::operator==(const Step& other) const
     return paint == other.paint;
 }
 
-size_t ColouringRecord::Step::PaintingPoints() const
-{
-    return static_cast<size_t>(std::count_if(points.begin(), points.end(), [](const Point& p) { return p.paints; }));
-}
-
 void ColouringRecord::Append(Step step)
 {
     const size_t size = StepSize(step);

@@ -71,8 +71,6 @@ public:
         std::vector<Point> points;
         std::shared_ptr<const Snapshot> snapshot;
         bool operator==(const Step& other) const;
-        // The points of a stroke's path that paint.
-        size_t PaintingPoints() const;
     };
 
     // What Decode made of some bytes: the steps it could read and whether

@@ -31,20 +31,16 @@ Painter* Painter::instance = nullptr;
 namespace {
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
-std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, const char* name)
+int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
+}
+
+std::shared_ptr<Texture> Painter::MakeCanvasTexture(int w, int h, std::string name)
 {
     auto t = std::make_shared<Texture>(w, h, TextureFormat::ARGB32);
-    t->name = name;
+    t->name = std::move(name);
     t->filterMode = FilterMode::Bilinear;
     t->wrapMode = WrapMode::Clamp;
     return t;
-}
-
-std::string PictureKey(const char* prefix)
-{
-    int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
-    return prefix + std::to_string(id);
-}
 }
 
 void Painter::PaintData::SetData(Vector2 vFrom, Vector2 vTo, float vRad, Vector2 size)
@@ -181,7 +177,7 @@ void Painter::CreateQuad()
 
 void Painter::SetTexture()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("startexture_"));
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(StarLayerKey(SelectedPicture()));
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
     drawingTexture = MakeCanvasTexture(w, h, "drawingTexture");
     StarTexture = MakeCanvasTexture(w, h, "Starexture");
@@ -207,7 +203,7 @@ void Painter::SetTexture()
 
 void Painter::RendererTexturetoTexture2D()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("image_"));
+    std::unique_ptr<Texture> saved = ReadTextureFromStore(ColourLayerKey(SelectedPicture()));
     Graphics::Blit(saved ? *saved : *OriginalTexture, *FinalRendererTexture);
     Graphics::Blit(*StarTexture, *StarRendererTexture);
     StarTexutrePixels = StarTexture->GetPixels32();

@@ -69,7 +69,6 @@ public:
     ::DrawMode DrawMode = ::DrawMode::Default;
     float BrushSize = 24;
     float Hardness = 10;
-    float tolerance = 200;
     RectTransform* MainCanvas = nullptr;
     std::shared_ptr<Texture> OriginalTexture;
     std::shared_ptr<RenderTexture> FinalRendererTexture;
@@ -133,6 +132,14 @@ public:
     static Vector2 CanvasPosition(Vector2 uv, int width, int height);
 
     // Fill and area lock.
+    // The fill's wall threshold, on the 0..255 scale of a colour channel: a
+    // pixel of the line art whose red, green and blue are all below it is a
+    // wall that paint never crosses. The fillable runs of an open picture are
+    // made from it, so SetTolerance remakes them; a value that is not a
+    // finite number is logged and ignored.
+    static constexpr float kDefaultTolerance = 200;
+    float Tolerance() const { return tolerance; }
+    void SetTolerance(float value);
     bool CheckPixel(int i) const;
     void CreateAreaLock(int posX, int posY);
     void ClearArea(int aX, int aY);
@@ -220,6 +227,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // A texture of the canvas's kind (four channels, bilinear, clamped): the
+    // line art, the layers' CPU copies and the undo snapshots.
+    static std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, std::string name);
     void ShowPaletteOfTool();
     // The zoom and pan gestures of this frame; they run before MouseDraw.
     void UpdateView();
@@ -249,6 +259,9 @@ private:
     void ResetVisitedBox();
     void GrowSpans();
     void PrepareFillableRuns();
+    // Index of the first fillable run of row y that ends after column x;
+    // the row's runs are [m_rowFirstRun[y], m_rowFirstRun[y + 1]).
+    int32_t FirstRunEndingAfter(int x, int y) const;
     int32_t RunAt(int x, int y) const;
     int NextUnvisited(int x, int last, int y) const;
 
@@ -334,6 +347,7 @@ private:
         int32_t start;
         int32_t end; // exclusive
     };
+    float tolerance = kDefaultTolerance;
     std::vector<Run> m_runs;
     std::vector<int32_t> m_rowFirstRun; // index of each row's first run; one more entry at the end
     std::vector<uint8_t> m_fillable;

@@ -1,5 +1,6 @@
 #include "canvas/Painter.h"
 
+#include "platform/core/Log.h"
 #include "platform/graphics/GL.h"
 #include "platform/graphics/Material.h"
 
@@ -28,6 +29,17 @@ bool Painter::CheckPixel(int i) const
 {
     const Color32& c = Pixels[static_cast<size_t>(i)];
     return !(static_cast<float>(c.r) < tolerance && static_cast<float>(c.g) < tolerance && static_cast<float>(c.b) < tolerance);
+}
+
+void Painter::SetTolerance(float value)
+{
+    if (!std::isfinite(value)) {
+        Debug::Log("The fill tolerance must be a finite number on the 0..255 channel scale; it keeps its value");
+        return;
+    }
+    tolerance = value;
+    if (texWidth > 0 && texHeight > 0 && Pixels.size() == static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight))
+        PrepareFillableRuns();
 }
 
 // The outline never changes while a picture is open, so its fillable test
@@ -75,17 +87,9 @@ void Painter::ClearArea(int aX, int aY)
     const int w = texWidth, h = texHeight;
     if (aY < 0 || aY >= h || aX < 0 || aX > w || m_rowFirstRun.size() != static_cast<size_t>(h) + 1)
         return;
-    auto runAt = [&](int x, int y) -> int32_t {
-        int32_t first = m_rowFirstRun[static_cast<size_t>(y)], last = m_rowFirstRun[static_cast<size_t>(y) + 1];
-        auto it = std::upper_bound(m_runs.begin() + first, m_runs.begin() + last, x,
-            [](int value, const Run& r) { return value < r.end; });
-        if (it == m_runs.begin() + last || it->start > x)
-            return -1;
-        return static_cast<int32_t>(it - m_runs.begin());
-    };
-    int32_t seed = aX < w ? runAt(aX, aY) : -1;
+    int32_t seed = aX < w ? RunAt(aX, aY) : -1;
     if (seed < 0 && aX > 0)
-        seed = runAt(aX - 1, aY);
+        seed = RunAt(aX - 1, aY);
     if (seed < 0)
         return;
 
@@ -103,12 +107,9 @@ void Painter::ClearArea(int aX, int aY)
         for (int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
-            int32_t first = m_rowFirstRun[static_cast<size_t>(ny)], last = m_rowFirstRun[static_cast<size_t>(ny) + 1];
-            // The first run of that row that ends after this one starts.
-            auto it = std::upper_bound(m_runs.begin() + first, m_runs.begin() + last, r.start,
-                [](int value, const Run& other) { return value < other.end; });
-            for (; it != m_runs.begin() + last && it->start < r.end; ++it) {
-                auto n = static_cast<size_t>(it - m_runs.begin());
+            const auto last = static_cast<size_t>(m_rowFirstRun[static_cast<size_t>(ny) + 1]);
+            // From the first run of that row that ends after this one starts.
+            for (auto n = static_cast<size_t>(FirstRunEndingAfter(r.start, ny)); n < last && m_runs[n].start < r.end; ++n) {
                 if (!visited[n]) {
                     visited[n] = 1;
                     queue.emplace_back(static_cast<int32_t>(n), ny);
@@ -118,15 +119,20 @@ void Painter::ClearArea(int aX, int aY)
     }
 }
 
-// Index of the fillable run of row y that holds column x, or -1.
-int32_t Painter::RunAt(int x, int y) const
+int32_t Painter::FirstRunEndingAfter(int x, int y) const
 {
     const auto first = m_runs.begin() + m_rowFirstRun[static_cast<size_t>(y)];
     const auto last = m_runs.begin() + m_rowFirstRun[static_cast<size_t>(y) + 1];
-    auto it = std::upper_bound(first, last, x, [](int value, const Run& r) { return value < r.end; });
-    if (it == last || it->start > x)
+    return static_cast<int32_t>(std::upper_bound(first, last, x, [](int value, const Run& r) { return value < r.end; }) - m_runs.begin());
+}
+
+// Index of the fillable run of row y that holds column x, or -1.
+int32_t Painter::RunAt(int x, int y) const
+{
+    const int32_t run = FirstRunEndingAfter(x, y);
+    if (run == m_rowFirstRun[static_cast<size_t>(y) + 1] || m_runs[static_cast<size_t>(run)].start > x)
         return -1;
-    return static_cast<int32_t>(it - m_runs.begin());
+    return run;
 }
 
 // Fills one span of row y from the seed, marks it visited, draws it where
@@ -257,9 +263,7 @@ int Painter::NextUnvisited(int x, int last, int y) const
 {
     const uint8_t* visited = &PixelState[static_cast<size_t>(y) * static_cast<size_t>(texWidth)];
     const auto end = m_runs.begin() + m_rowFirstRun[static_cast<size_t>(y) + 1];
-    auto it = std::upper_bound(m_runs.begin() + m_rowFirstRun[static_cast<size_t>(y)], end, x,
-        [](int value, const Run& r) { return value < r.end; });
-    for (; it != end && it->start <= last; ++it) {
+    for (auto it = m_runs.begin() + FirstRunEndingAfter(x, y); it != end && it->start <= last; ++it) {
         int c = std::max(it->start, x);
         const int stop = std::min(it->end - 1, last);
         // Flags are 0 or 1: eight at a time, a word of all ones is all visited

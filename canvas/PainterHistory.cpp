@@ -13,17 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-std::shared_ptr<Texture> Snapshot(int w, int h, const std::string& name)
-{
-    auto t = std::make_shared<Texture>(w, h, TextureFormat::ARGB32);
-    t->name = name;
-    t->filterMode = FilterMode::Bilinear;
-    t->wrapMode = WrapMode::Clamp;
-    return t;
-}
-}
-
 void Painter::PaintedBox::Add(int32_t left, int32_t bottom, int32_t right, int32_t top)
 {
     if (right <= left || top <= bottom)
@@ -49,10 +38,10 @@ void Painter::SaveHistory()
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
     auto fits = [w, h](const std::shared_ptr<Texture>& t) { return t && t->Width() == w && t->Height() == h; };
     if (!fits(m_pressColour))
-        m_pressColour = Snapshot(w, h, "");
+        m_pressColour = MakeCanvasTexture(w, h, "");
     // After an undo the live star layer is a former snapshot; never write into it.
     if (!fits(m_pressStar) || m_pressStar == StarTexture)
-        m_pressStar = Snapshot(w, h, "");
+        m_pressStar = MakeCanvasTexture(w, h, "");
     m_pressColour->name = "ImageHistory" + std::to_string(SavedElement);
     m_pressStar->name = "StarHistory" + std::to_string(SavedElement);
     m_pressStar->SetPixels32(StarTexture->Pixels());
@@ -156,17 +145,10 @@ void Painter::EndHeldPress()
         UploadStarLayer();
 }
 
-namespace {
-void Play(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-}
 
 void Painter::Undo()
 {
-    Play(SoundManager::Undo);
+    SoundManager::PlayEffect(SoundManager::Undo);
     StopReplay();
     EndHeldPress();
     if (SavedElement <= 0 || DrawHistory.empty() || StarDrawHistory.empty())
@@ -185,7 +167,7 @@ void Painter::Undo()
 // picture that is bare already takes none.
 void Painter::Clear()
 {
-    Play(SoundManager::TrashBin);
+    SoundManager::PlayEffect(SoundManager::TrashBin);
     StopReplay();
     if (!OriginalTexture || !StarTexture || !FinalRendererTexture)
         return;
@@ -222,7 +204,7 @@ void Painter::StorePicture()
 
 void Painter::Back()
 {
-    Play(SoundManager::SaveDraw);
+    SoundManager::PlayEffect(SoundManager::SaveDraw);
     StopReplay();
     EndHeldPress();
     StorePicture();

@@ -62,12 +62,6 @@ const char* PermissionName(PhotoGallery::Permission permission)
     return "Denied";
 }
 
-void PlaySound(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-
 // The swatch picture a recorded paint used, if the palette still has it.
 std::shared_ptr<Texture> PatternTexture(const ColouringRecord::Paint& paint)
 {
@@ -510,7 +504,7 @@ std::string Painter::PictureFileName() const
 
 void Painter::SavePicture()
 {
-    PlaySound(SoundManager::ScreenShots);
+    SoundManager::PlayEffect(SoundManager::ScreenShots);
     if (SavedSign)
         SavedSign->Hide();
     if (m_replay)

@@ -17,7 +17,7 @@
 
 bool Painter::IsPointerOverUIObject() const
 {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(Input::mousePosition().XY());
 }
 
@@ -28,13 +28,10 @@ void Painter::Press(Vector2 position)
     CreateAreaLock(static_cast<int>(position.x), static_cast<int>(position.y));
     SaveHistory();
     BeginRecordedStep(position);
-    SoundManager* sound = SoundManager::instance;
-    if (!sound)
-        return;
     if (mode == Mode::FloodFill)
-        sound->PlaySfx(SoundManager::OnFill);
+        SoundManager::PlayEffect(SoundManager::OnFill);
     else if (mode == Mode::Brush || mode == Mode::Pen)
-        sound->PlaySfx(SoundManager::OnBrush);
+        SoundManager::PlayEffect(SoundManager::OnBrush);
 }
 
 // The pointer, once a frame, in four stages:

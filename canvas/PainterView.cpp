@@ -65,7 +65,7 @@ std::optional<Vector2> Painter::QuadCoordinate(Vector2 screen) const
 
 bool Painter::IsOverUi(Vector2 screen) const
 {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(screen);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 // A picture's recording is kept beside its stored colouring, under
-// "record_N" in the preference store: the encoded record in Base64.
+// RecordKey(N) in the preference store: the encoded record in Base64.
 
 // The most a picture's recording takes in the store, in characters of its
 // Base64 text; the canvas merges the oldest steps into a snapshot to stay

@@ -24,6 +24,9 @@ PngEncodeOptions StoreOptions()
 }
 }
 
+std::string ColourLayerKey(int pictureNumber) { return "image_" + std::to_string(pictureNumber); }
+std::string StarLayerKey(int pictureNumber) { return "startexture_" + std::to_string(pictureNumber); }
+
 void WriteTextureToStore(const std::string& tag, const Texture& texture)
 {
     auto png = EncodePng(texture, StoreOptions());
@@ -42,8 +45,8 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
 {
     const Texture* layers[] = {&colourLayer, &starLayer};
     auto pngs = EncodePngs(layers, StoreOptions());
-    const std::string colourTag = "image_" + std::to_string(pictureNumber);
-    const std::string starTag = "startexture_" + std::to_string(pictureNumber);
+    const std::string colourTag = ColourLayerKey(pictureNumber);
+    const std::string starTag = StarLayerKey(pictureNumber);
     if (pngs.size() != 2 || !pngs[0] || !pngs[1]) {
         Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be encoded; its stored copy is left as it was");
         return;

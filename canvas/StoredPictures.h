@@ -7,13 +7,17 @@
 class Texture;
 
 // A coloured picture is kept as two strings of the preference store: its
-// colour layer under "image_N" and its star layer under "startexture_N",
-// each a PNG (all four channels) in Base64.
+// colour layer under ColourLayerKey(N) and its star layer under
+// StarLayerKey(N), each a PNG (all four channels) in Base64.
+
+// The store keys of picture N's colour layer and star layer.
+std::string ColourLayerKey(int pictureNumber);
+std::string StarLayerKey(int pictureNumber);
 
 // Stores `texture` under `tag` and flushes the store at once.
 void WriteTextureToStore(const std::string& tag, const Texture& texture);
-// Stores a whole colouring, the colour layer under "image_N" and then the star
-// layer under "startexture_N". The two are encoded side by side and flushed
+// Stores a whole colouring, the colour layer and then the star layer, under
+// their keys. The two are encoded side by side and flushed
 // in one go, so a crash never leaves one layer newer than the other.
 void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Texture& starLayer);
 // The texture stored under `tag`, or none when the key is missing or empty,

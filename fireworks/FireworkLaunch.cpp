@@ -57,8 +57,7 @@ void Burst(const FireworksManager& screen, GameObject* parent, Vector3 at, Color
     GameObject& burst = engine.Instantiate(*burstTemplate, parent);
     burst.transform().SetPosition(at);
 
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::Explosion);
+    SoundManager::PlayEffect(SoundManager::Explosion);
 
     // Its own copy of the material, so the picture stays with this burst.
     auto* renderer = burst.GetComponent<ParticleRenderer>();
@@ -120,8 +119,7 @@ Routine Line::StarFireWorks(float _time, Color _color)
         flying = &engine.Instantiate(*screen->Mecha, &gameObject());
         if (!points->empty())
             flying->transform().SetPosition(points->front());
-        if (SoundManager::instance)
-            SoundManager::instance->PlaySfx(SoundManager::Mecha, flying);
+        SoundManager::PlayEffect(SoundManager::Mecha, flying);
     } else if (screen) {
         LogOnce(g_reportedNoMecha, "The fireworks screen has no Mecha template; strokes burn away without a flying firework");
     }

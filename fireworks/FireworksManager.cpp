@@ -74,7 +74,7 @@ void FireworksManager::CreateQuad()
 
 bool FireworksManager::IsPointerOverUIObject() const
 {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(Input::mousePosition().XY());
 }
 

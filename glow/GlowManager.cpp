@@ -30,12 +30,6 @@ namespace {
 constexpr int kGeneratedColors = 31;
 constexpr float kHueStep = 12;
 
-void PlaySfx(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-
 // The start and end of a stroke's line in one colour.
 void SetPlainColor(LineRenderer& renderer, Color color)
 {
@@ -71,7 +65,7 @@ void GlowManager::Setup()
     if (Glowcam)
         Glowcam->postProcessEnabled = true;
     OrderCount = 0;
-    if (ColorRect && ColorRect->content && ColorRect->content->childCount() == 0)
+    if (ColorRect && ColorRect->content && ColorRect->content->ChildCount() == 0)
         BuildColorButtons();
 }
 
@@ -129,7 +123,7 @@ void GlowManager::OnEnable()
 {
     if (AdManager::instance)
         AdManager::instance->HideBanner();
-    if (!ColorRect || !ColorRect->content || ColorRect->content->childCount() == 0)
+    if (!ColorRect || !ColorRect->content || ColorRect->content->ChildCount() == 0)
         return;
     if (auto* first = ColorRect->content->gameObject().GetChild(0).GetComponentInChildren<SetGlowColor>(true))
         first->Tap();
@@ -239,7 +233,7 @@ Vector3 GlowManager::PixelToWorld(int x, int y)
 
 bool GlowManager::IsPointerOverUIObject() const
 {
-    const EventSystem* events = EventSystem::current();
+    const EventSystem* events = EventSystem::Current();
     return events && events->IsPointerOverAnything(Input::mousePosition().XY());
 }
 
@@ -256,7 +250,7 @@ void GlowManager::ClearLine()
     std::vector<GameObject*> strokes = LiveStrokes();
     if (strokes.empty())
         return;
-    PlaySfx(SoundManager::TrashBin);
+    SoundManager::PlayEffect(SoundManager::TrashBin);
     for (GameObject* stroke : strokes)
         gameObject().engine().Destroy(*stroke);
     ForgetStroke();
@@ -268,7 +262,7 @@ void GlowManager::Undo()
     std::vector<GameObject*> strokes = LiveStrokes();
     if (strokes.empty())
         return;
-    PlaySfx(SoundManager::Undo);
+    SoundManager::PlayEffect(SoundManager::Undo);
     GameObject* last = strokes.back();
     if (WhiteLine && &WhiteLine->gameObject() == last)
         ForgetStroke();

@@ -53,8 +53,7 @@ void GlowManager::Save_Image()
     Saving = true;
     if (SavedSign)
         SavedSign->Hide();
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::ScreenShots);
+    SoundManager::PlayEffect(SoundManager::ScreenShots);
     if (MainCanvas) {
         if (!alreadyHidden)
             m_canvasAlpha = MainCanvas->alpha;

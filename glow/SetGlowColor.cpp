@@ -24,8 +24,7 @@ void SetGlowColor::Tap()
         m_shake.Kill(true);
         m_shake = Tweens::ShakeAnchoredPosition(*rect, kShakeSeconds, ShakeStrength, kShakeVibrato, kShakeRandomness, false, true);
     }
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(SoundManager::SelectColor);
+    SoundManager::PlayEffect(SoundManager::SelectColor);
     if (GameObject* list = gameObject().parent()) {
         list->ForEachChild([](GameObject& button) {
             if (auto* animator = button.GetComponentInChildren<Animator>(true))

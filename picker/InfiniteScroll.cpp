@@ -24,12 +24,6 @@ namespace {
 // Every strip's first show snaps to its seventh swatch.
 constexpr int kFirstSwatch = 6;
 
-void Play(SoundManager::Sound sound)
-{
-    if (SoundManager::instance)
-        SoundManager::instance->PlaySfx(sound);
-}
-
 std::optional<SoundManager::Sound> ToolSound(Mode mode)
 {
     switch (mode) {
@@ -122,7 +116,7 @@ void InfiniteScroll::Update()
         _lerp = false;
         return;
     }
-    Play(SoundManager::SelectColor);
+    SoundManager::PlayEffect(SoundManager::SelectColor);
     _currentPage = GetNearestPage();
     swatchstrip->SetCurrentPage(_currentPage);
     StopMovement();
@@ -171,9 +165,9 @@ int32_t* InfiniteScroll::RememberedSwatch(Mode mode)
 void InfiniteScroll::Spawn(DrawMode drawMode)
 {
     switch (drawMode) {
-    case DrawMode::Glitter: Play(SoundManager::GlitterMode); break;
-    case DrawMode::AnimationGlitter: Play(SoundManager::AnimationGlitterMode); break;
-    case DrawMode::Pattern: Play(SoundManager::PatternMode); break;
+    case DrawMode::Glitter: SoundManager::PlayEffect(SoundManager::GlitterMode); break;
+    case DrawMode::AnimationGlitter: SoundManager::PlayEffect(SoundManager::AnimationGlitterMode); break;
+    case DrawMode::Pattern: SoundManager::PlayEffect(SoundManager::PatternMode); break;
     default: break;
     }
     if (SwatchStrip* strip = StripOf(drawMode)) {
@@ -181,7 +175,7 @@ void InfiniteScroll::Spawn(DrawMode drawMode)
         strip->gameObject().SetActive(true);
         swatchstrip = strip;
         content = strip->gameObject().transformAs<RectTransform>();
-        if (strip->gameObject().childCount() > 0) {
+        if (strip->gameObject().ChildCount() > 0) {
             SelectAgain(*strip, drawMode);
         } else {
             Build(*strip, drawMode);
@@ -232,7 +226,7 @@ void InfiniteScroll::SelectAgain(SwatchStrip& strip, DrawMode drawMode)
             return;
         LerpTo(*remembered, DrawMode::Default);
         if (auto sound = ToolSound(painter->mode))
-            Play(*sound);
+            SoundManager::PlayEffect(*sound);
         return;
     }
     case DrawMode::Glitter:
@@ -256,7 +250,7 @@ void InfiniteScroll::LerpTo(int index, DrawMode drawMode)
             + " (it holds " + std::to_string(children.size()) + "); nothing is chosen");
         return;
     }
-    Play(SoundManager::SelectColor);
+    SoundManager::PlayEffect(SoundManager::SelectColor);
     // The direction decides which end recycles while the strip moves: it
     // moves up when the target lies below the current swatch. A current
     // swatch left over from another strip says nothing about this one, so
@@ -352,7 +346,7 @@ void InfiniteScroll::ApplyPicture(int index, const std::vector<std::shared_ptr<S
 void InfiniteScroll::DisableParent()
 {
     GameObject& port = viewport ? viewport->gameObject() : gameObject();
-    int count = static_cast<int>(port.childCount());
+    int count = static_cast<int>(port.ChildCount());
     for (int i = 0; i <= count - 3; ++i)
         port.GetChild(static_cast<size_t>(i)).SetActive(false);
 }
@@ -419,7 +413,7 @@ void InfiniteScroll::HandleVerticalScroll()
     if (!swatchstrip)
         return;
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     if (count < 2)
         return;
     const float step = (swatchstrip->ChildHeight() + swatchstrip->ItemSpacing()) * OffsetY;
@@ -443,7 +437,7 @@ void InfiniteScroll::HandleVerticalScroll()
 void InfiniteScroll::CarryRound(float stripLength)
 {
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     auto* leading = strip.GetChild(positiveDrag ? 0 : count - 1).transformAs<RectTransform>();
     if (!leading || !ReachedThreshold(*leading))
         return;
@@ -472,7 +466,7 @@ void InfiniteScroll::CarryRound(float stripLength)
 bool InfiniteScroll::RecycleOne(float step)
 {
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     GameObject& candidate = strip.GetChild(positiveDrag ? count - 1 : 0);
     const ColorInfo* info = candidate.GetComponent<ColorInfo>();
     auto* item = candidate.transformAs<RectTransform>();
@@ -497,7 +491,7 @@ void InfiniteScroll::HandleHorizontalScroll()
     if (!swatchstrip)
         return;
     GameObject& strip = swatchstrip->gameObject();
-    size_t count = strip.childCount();
+    size_t count = strip.ChildCount();
     if (count < 2)
         return;
     GameObject& candidate = strip.GetChild(positiveDrag ? count - 1 : 0);

@@ -15,8 +15,6 @@
 SoundManager* SoundManager::instance = nullptr;
 
 namespace {
-constexpr std::string_view kEffectsKey = "SoundStatut";
-constexpr std::string_view kMusicKey = "MusicStatut";
 constexpr const char* kPlainName = "Sound";
 constexpr const char* kSoftName = "Sound2";
 constexpr const char* kMusicName = "BackgroundMusic";
@@ -76,7 +74,7 @@ SoundManager::Clip SoundManager::FireWorksSound::trimSilence(const Clip& inputAu
     // The kept range need not start on a frame boundary; an incomplete
     // trailing frame is dropped.
     const int frames = static_cast<int>((last - first) / static_cast<size_t>(channels));
-    Clip trimmed = AudioClip::Create(inputAudio->name, frames, channels, inputAudio->frequency(), false);
+    Clip trimmed = AudioClip::Create(inputAudio->name, frames, channels, inputAudio->frequency());
     if (trimmed && frames > 0)
         trimmed->SetData(std::span<const float>(values.data() + first, static_cast<size_t>(frames) * static_cast<size_t>(channels)), 0);
     return trimmed;
@@ -142,6 +140,12 @@ void SoundManager::SetMusicState(bool State)
         DestroyMusic();
     else
         CreateMusic();
+}
+
+void SoundManager::PlayEffect(Sound audioIndex, GameObject* Parent)
+{
+    if (instance)
+        instance->PlaySfx(audioIndex, Parent);
 }
 
 void SoundManager::PlaySfx(Sound audioIndex, GameObject* Parent)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class AudioClip;
@@ -13,7 +14,7 @@ class GameObject;
 // identifier (`PlaySfx`); the manager picks the clip from the records below,
 // set by the scene, and plays it on a short-lived sound object. It also owns
 // the looping background music and the two player settings, kept in the
-// preference store as "SoundStatut" and "MusicStatut" ("True" means muted)
+// preference store under kEffectsKey and kMusicKey ("True" means muted)
 // and shown by the options panel's two toggles (on means muted).
 //
 // Sound objects, found only by name:
@@ -29,6 +30,9 @@ public:
     // are made knowing them, so that everything is heard at its level.
     static constexpr float kSoftVolume = 0.3f;
     static constexpr float kMusicVolume = 0.1f;
+    // The store keys of the two settings.
+    static constexpr std::string_view kEffectsKey = "SoundStatut";
+    static constexpr std::string_view kMusicKey = "MusicStatut";
 
     // Plain records of the clips the scene sets.
     struct GlobalSound {
@@ -112,6 +116,9 @@ public:
 
     // `Parent` is used only by Mecha: the flight sound lives under it.
     void PlaySfx(Sound audioIndex, GameObject* Parent = nullptr);
+    // PlaySfx on the manager when there is one; screens and tests that run
+    // without sound stay silent.
+    static void PlayEffect(Sound audioIndex, GameObject* Parent = nullptr);
     // Handlers of the toggles' value changes; true (on) means muted. Sounds
     // already playing go on.
     void SetEffectState(bool State);

@@ -2,6 +2,7 @@
 
 #include "app/ParentalGate.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
 #include "platform/ui/Button.h"

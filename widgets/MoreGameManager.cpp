@@ -17,7 +17,7 @@ void MoreGameManager::OnEnable()
         return;
     }
     GameObject& content = scrollView->content->gameObject();
-    if (content.childCount() > 0)
+    if (content.ChildCount() > 0)
         return;
     if (!ImageManager::instance) {
         Debug::Log(where + ": there is no catalogue yet; the page stays empty");

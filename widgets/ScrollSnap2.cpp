@@ -247,7 +247,7 @@ bool ScrollSnap2::WrapOneElement()
         return true;
     }
     if (cellIndex >= CalculateMaxIndex()) {
-        cells.front()->SetSiblingIndex(static_cast<int>(content->gameObject().childCount()) - 1);
+        cells.front()->SetSiblingIndex(static_cast<int>(content->gameObject().ChildCount()) - 1);
         cellIndex -= 1;
         ShiftRow(cellSize.x);
         return true;
@@ -337,7 +337,7 @@ void ScrollSnap2::PushElement(GameObject& element)
     }
     GameObject& row = content->gameObject();
     element.SetParent(&row);
-    element.SetSiblingIndex(static_cast<int>(row.childCount()) - 1);
+    element.SetSiblingIndex(static_cast<int>(row.ChildCount()) - 1);
     SetContentSize(ElementCount());
 }
 

@@ -25,7 +25,6 @@ constexpr int kAdsSortingOrder = 100;
 constexpr Vector2 kCentre {0.5f, 0.5f};
 constexpr Vector2 kTopLeft {0, 1};
 constexpr Vector2 kTopRight {1, 1};
-const Color kInk {0.24f, 0.2f, 0.33f, 1};
 const Color kBannerFace {1, 0.96f, 0.8f, 1};
 const Color kInterstitialFace {0.75f, 0.91f, 1, 1};
 const Color kRewardedFace {0.88f, 0.84f, 1, 1};
@@ -40,11 +39,11 @@ constexpr float kCloseSize = 110;
 constexpr float kCloseInset = 24;
 
 // A line of a card, across the card at height `y` from its centre.
-Text& Label(Engine& e, GameObject* parent, const char* name, float y, float height, const std::string& text, float fontSize)
+Text& CardLine(Engine& e, GameObject* parent, const char* name, float y, float height, const std::string& text, float fontSize)
 {
-    GameObject& o = Node(e, name, parent, kCentre, {0, y}, {-2 * kCardMargin, height});
-    RectOf(o).SetAnchors({0, 0.5f}, {1, 0.5f});
-    return AddFittedText(o, text, fontSize, kInk);
+    Text& line = Label(e, parent, name, {0, y}, {-2 * kCardMargin, height}, text, fontSize);
+    RectOf(line.gameObject()).SetAnchors({0, 0.5f}, {1, 0.5f});
+    return line;
 }
 
 // A full-screen card: an opaque face that takes every tap behind it, the
@@ -146,12 +145,12 @@ void BuildAds(Engine& e, GameManager& gm)
     screens.AdBanner = &banner;
 
     screens.InterstitialCard = &Card(e, "InterstitialCard", &root, kInterstitialFace, screens.InterstitialCloseButton, &screens);
-    Label(e, screens.InterstitialCard, "InterstitialTitle", 380, 100, "Colour Meadow", 56);
-    Label(e, screens.InterstitialCard, "InterstitialText", -210, 140, "New pictures to colour\nevery week!", 38);
+    CardLine(e, screens.InterstitialCard, "InterstitialTitle", 380, 100, "Colour Meadow", 56);
+    CardLine(e, screens.InterstitialCard, "InterstitialText", -210, 140, "New pictures to colour\nevery week!", 38);
 
     screens.RewardedCard = &Card(e, "RewardedCard", &root, kRewardedFace, screens.RewardedCloseButton, &screens);
-    screens.RewardedTitle = &Label(e, screens.RewardedCard, "RewardedTitle", 380, 140, kCountingTitle, 48);
-    screens.RewardedCountdown = &Label(e, screens.RewardedCard, "RewardedCountdown", -250, 180, "5", 140);
+    screens.RewardedTitle = &CardLine(e, screens.RewardedCard, "RewardedTitle", 380, 140, kCountingTitle, 48);
+    screens.RewardedCountdown = &CardLine(e, screens.RewardedCard, "RewardedCountdown", -250, 180, "5", 140);
 }
 
 void AdScreens::Awake()

@@ -1,3 +1,4 @@
+#include "app/GalleryPage.h"
 #include "app/GameManager.h"
 #include "app/PageProgressSign.h"
 #include "app/SetImage.h"
@@ -21,14 +22,9 @@ using namespace UiKit;
 
 namespace {
 // The gallery fills the screen the home elements leave: a title row at the
-// top, the pages of eight, and the page marks with the arrows at the bottom.
-constexpr float kTopRow = 130;
-constexpr float kBottomRow = 170;
-// Square like the card art and the pictures, so neither is stretched; four
-// rows and their spacing (860 units) fit the 900 the viewport leaves between
-// the title row and the arrows.
-constexpr Vector2 kCell {200, 200};
-constexpr Vector2 kCellSpacing {48, 20};
+// top, the pages (kGalleryPage: their tiles are square like the card art and
+// the pictures, so neither is stretched), and the page marks with the arrows
+// at the bottom.
 // The picture sits in the card's white middle with a little air: the card
 // art (240 wide) is white from 21 to 219 across and from 19 to 217 down,
 // which at 200 units is 17.5 in from the sides, 16 from the top and 19 from
@@ -51,17 +47,11 @@ constexpr float kArrowInset = 24;
 // more pages than fit, they show a sliding window of the pages.
 constexpr float kMarksRowMargin = 12;
 
-// One page: a two-column grid of up to eight tiles.
+// One page: a grid of up to a page of tiles.
 GameObject& PageTemplate(Engine& e)
 {
     GameObject& page = e.CreateTemplate("Page", std::make_unique<RectTransform>());
-    auto& grid = page.AddComponent<GridLayoutGroup>();
-    grid.cellSize = kCell;
-    grid.spacing = kCellSpacing;
-    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
-    grid.constraintCount = 2;
-    // A last page of a few pictures starts where the full pages do.
-    grid.childAlignment = GridLayoutGroup::Alignment::UpperCenter;
+    kGalleryPage.Arrange(page.AddComponent<GridLayoutGroup>());
     return page;
 }
 
@@ -70,7 +60,7 @@ GameObject& PageTemplate(Engine& e)
 GameObject& TileTemplate(Engine& e)
 {
     GameObject& tile = e.CreateTemplate("Image", std::make_unique<RectTransform>());
-    RectOf(tile).sizeDelta = kCell;
+    RectOf(tile).sizeDelta = {kGalleryPage.Cell(), kGalleryPage.Cell()};
     SetImage& set = tile.AddComponent<SetImage>();
     GameObject& frame = Fill(e, "Frame", &tile);
     AddImage(frame, Assets::SpriteAt("art/tile.png"), Color::White(), true);
@@ -117,8 +107,8 @@ void BuildGallery(SceneParts& parts, GameObject& mainParent)
     gm.ScrollViewImage = &gallery;
 
     GameObject& viewport = Fill(e, "Viewport", &gallery);
-    RectOf(viewport).SetOffsetMin({0, kBottomRow});
-    RectOf(viewport).SetOffsetMax({0, -kTopRow});
+    RectOf(viewport).SetOffsetMin({0, kGalleryPage.marksRow});
+    RectOf(viewport).SetOffsetMax({0, -kGalleryPage.titleRow});
     viewport.AddComponent<RectMask2D>();
     // The viewport takes the drags that start between tiles.
     AddImage(viewport, Assets::WhiteSprite(), Color {1, 1, 1, 0}, false);

@@ -22,7 +22,6 @@ using namespace UiKit;
 
 namespace {
 constexpr Vector2 kCentre {0.5f, 0.5f};
-const Color kInk {0.24f, 0.2f, 0.33f, 1};
 const Color kGreenShade {0.24f, 0.6f, 0.17f, 1};
 
 // The page's sizes in canvas units (90 units are 72 px on a 540 x 960

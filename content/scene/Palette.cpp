@@ -29,7 +29,6 @@ namespace {
 using ColouringLayout::kBarWidth;
 using ColouringLayout::kStripColour;
 using ColouringLayout::kTopBar;
-const Color kInk {0.24f, 0.20f, 0.33f, 1};
 const Color kGlowColour {1.0f, 0.79f, 0.16f, 0.9f};
 
 // Swatches: 94 units with 16 between, so the 120-unit column shows a ring
@@ -183,8 +182,7 @@ void BindPour(Button& bucket, Painter& painter)
             return;
         const bool pour = p->mode != Mode::FloodFill;
         p->SetMode(pour);
-        if (SoundManager::instance)
-            SoundManager::instance->PlaySfx(pour ? SoundManager::FillMode : SoundManager::BrushMode);
+        SoundManager::PlayEffect(pour ? SoundManager::FillMode : SoundManager::BrushMode);
         if (InfiniteScroll::instance)
             InfiniteScroll::instance->DoAnimationTools(p->DrawMode);
     });

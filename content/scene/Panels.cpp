@@ -23,7 +23,6 @@ using namespace UiKit;
 
 namespace {
 constexpr Vector2 kCentre {0.5f, 0.5f};
-const Color kInk {0.24f, 0.2f, 0.33f, 1};
 const Color kShade {0.1f, 0.15f, 0.3f, 0.45f};
 const Color kCoralShade {0.85f, 0.29f, 0.24f, 1};
 
@@ -93,12 +92,6 @@ GameObject& Panel(Engine& e, const char* name, GameObject* parent, float height,
     box.object->AddComponent<FitToCanvas>();
     panel.SetActive(false);
     return panel;
-}
-
-Text& Label(Engine& e, GameObject* parent, const char* name, Vector2 position, Vector2 size, const std::string& text, float fontSize)
-{
-    GameObject& o = Node(e, name, parent, kCentre, position, size);
-    return AddFittedText(o, text, fontSize, kInk);
 }
 
 // The title row of a box runs from just inside the top stitches down to here.

@@ -86,6 +86,13 @@ Text& AddFittedText(GameObject& object, const std::string& text, float fontSize,
     return label;
 }
 
+Text& Label(Engine& engine, GameObject* parent, const std::string& name, Vector2 position, Vector2 size, const std::string& text,
+    float fontSize)
+{
+    GameObject& o = Node(engine, name, parent, {0.5f, 0.5f}, position, size);
+    return AddFittedText(o, text, fontSize, kInk);
+}
+
 Button& AddWordButton(Engine& engine, GameObject& object, std::shared_ptr<Sprite> art, const std::string& word, float fontSize,
     Color shade, WordButtonLabels* labels)
 {

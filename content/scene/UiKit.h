@@ -32,6 +32,13 @@ Text& AddText(GameObject& object, const std::string& text, float fontSize, Color
 // to `minFontSize`, until it fits its rectangle (FitText).
 Text& AddFittedText(GameObject& object, const std::string& text, float fontSize, Color color, float minFontSize = 20);
 
+// The ink of the words on panels, cards and pages.
+inline const Color kInk {0.24f, 0.2f, 0.33f, 1};
+// A fitted label in ink under `parent`: `size` canvas units, centred at
+// `position` from the parent's centre.
+Text& Label(Engine& engine, GameObject* parent, const std::string& name, Vector2 position, Vector2 size, const std::string& text,
+    float fontSize);
+
 // A wide button with a word on it, in the look of the game's round badges:
 // `art` is a pill drawn for the button's shape (stretched over its
 // rectangle, its shadow along the bottom), the word white over a copy of it

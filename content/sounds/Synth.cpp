@@ -244,18 +244,6 @@ void Synth::Crackle(float start, float duration, int count, float amplitude, flo
     }
 }
 
-void Synth::Normalise(float peak)
-{
-    float loudest = 0;
-    for (float v : m_samples)
-        loudest = std::max(loudest, std::fabs(v));
-    if (loudest <= 0)
-        return;
-    float scale = peak / loudest;
-    for (float& v : m_samples)
-        v *= scale;
-}
-
 void Synth::MatchLoudness(float decibels, float playerVolume)
 {
     float heard = MomentaryLoudness(m_samples, kFrequency) + 20.0f * std::log10(playerVolume);

@@ -73,8 +73,6 @@ public:
     // `count` short clicks of filtered noise at random times inside the span,
     // crowded towards its start when `crowding` > 1.
     void Crackle(float start, float duration, int count, float amplitude, float crowding = 1, float high = 1500);
-    // Scales the buffer so that its loudest value is `peak`.
-    void Normalise(float peak);
     // Scales the buffer so that, played at `playerVolume`, it is heard at
     // `decibels` of momentary loudness (see Loudness.h), as far as the
     // headroom allows: its peak stays at or below kPeakCeiling.

@@ -12,7 +12,7 @@ constexpr int64_t kMaxValues = int64_t {1} << 27;
 constexpr int kMaxChannels = 8;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency, bool stream)
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency)
 {
     if (lengthSamples < 0 || channels < 1 || channels > kMaxChannels || frequency <= 0) {
         Debug::Log("Cannot create the audio clip \"" + name + "\": " + std::to_string(lengthSamples) + " frames, "
@@ -25,15 +25,14 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples
             + " frames is too long to hold in memory");
         return nullptr;
     }
-    return std::make_shared<AudioClip>(Private(), std::move(name), lengthSamples, channels, frequency, stream);
+    return std::make_shared<AudioClip>(Private(), std::move(name), lengthSamples, channels, frequency);
 }
 
-AudioClip::AudioClip(Private, std::string clipName, int frames, int channels, int frequency, bool stream)
+AudioClip::AudioClip(Private, std::string clipName, int frames, int channels, int frequency)
     : name(std::move(clipName))
     , m_frames(frames)
     , m_channels(channels)
     , m_frequency(frequency)
-    , m_stream(stream)
     , m_data(std::make_shared<std::vector<float>>(static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f))
 {
 }

@@ -18,10 +18,10 @@ class AudioClip {
 public:
     // Null (after logging) for a negative length, fewer than one channel, a
     // frequency that is not positive, or a size past what a clip may hold.
-    // `stream` is kept for the caller's information; every clip is in memory.
-    [[nodiscard]] static std::shared_ptr<AudioClip> Create(std::string name, int lengthSamples, int channels, int frequency, bool stream = false);
+    // Every clip is held in memory; none is streamed.
+    [[nodiscard]] static std::shared_ptr<AudioClip> Create(std::string name, int lengthSamples, int channels, int frequency);
 
-    AudioClip(Private, std::string name, int frames, int channels, int frequency, bool stream);
+    AudioClip(Private, std::string name, int frames, int channels, int frequency);
 
     std::string name;
 
@@ -29,7 +29,6 @@ public:
     int samples() const { return m_frames; }
     int channels() const { return m_channels; }
     int frequency() const { return m_frequency; }
-    bool isStreamed() const { return m_stream; }
     // Seconds: frames / frequency.
     float length() const;
 
@@ -49,6 +48,5 @@ private:
     int m_frames;
     int m_channels;
     int m_frequency;
-    bool m_stream;
     std::shared_ptr<std::vector<float>> m_data;
 };

@@ -46,7 +46,6 @@ public:
     // Once a frame, after the engine's frame; `deltaTime` is that frame's step
     // (used only by the silent back end).
     void Update(float deltaTime);
-    bool IsSilent() const { return m_output == nullptr; }
 
     // Every source that is playing on an active object, in creation order.
     // Works with or without a device; a test double for scene checks.

@@ -2,8 +2,8 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

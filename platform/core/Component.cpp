@@ -30,12 +30,6 @@ RoutineHandle Component::StartRoutine(Routine routine)
     return m_owner->engine().routines().Start(std::move(routine), this);
 }
 
-void Component::StopRoutine(const RoutineHandle& handle)
-{
-    if (m_owner)
-        m_owner->engine().routines().Stop(handle);
-}
-
 void Component::StopAllRoutines()
 {
     if (m_owner)

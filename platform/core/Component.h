@@ -49,7 +49,6 @@ public:
     // Runs the routine's first step now and the rest from the scheduler; it
     // stops when this component is destroyed or its object deactivated.
     RoutineHandle StartRoutine(Routine routine);
-    void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
 
     Liveness Life() const { return m_life; }

@@ -17,7 +17,7 @@ constexpr double kFirstRealStep = 1.0 / 60.0;
 std::vector<GameObject*> ChildSnapshot(const GameObject& object)
 {
     std::vector<GameObject*> children;
-    children.reserve(object.childCount());
+    children.reserve(object.ChildCount());
     for (auto& c : object.Children())
         children.push_back(c.get());
     return children;
@@ -59,7 +59,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent, std::uniq
     auto object = std::make_unique<GameObject>(std::move(name), std::move(transform), this);
     GameObject& ref = *object;
     GameObject& target = parent ? *parent : *m_sceneRoot;
-    target.AdoptChild(std::move(object), target.childCount());
+    target.AdoptChild(std::move(object), target.ChildCount());
     return ref;
 }
 
@@ -109,7 +109,7 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent)
     RemapTree(*copy, map);
     GameObject& ref = *copy;
     GameObject& target = parent ? *parent : *m_sceneRoot;
-    target.AdoptChild(std::move(copy), target.childCount());
+    target.AdoptChild(std::move(copy), target.ChildCount());
     if (m_started && ref.activeInHierarchy())
         ActivateTree(ref);
     return ref;

@@ -55,9 +55,7 @@ public:
     void RunFrame();
     // Sets the time step of the next frames; nullopt measures real time.
     void SetFixedStep(std::optional<double> step) { m_fixedStep = step; }
-    std::optional<double> FixedStep() const { return m_fixedStep; }
     void SetApplicationPaused(bool paused);
-    bool IsApplicationPaused() const { return m_paused; }
     // Calls OnApplicationQuit and tears the scene down.
     void Shutdown();
 

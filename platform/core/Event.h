@@ -24,7 +24,6 @@ public:
             l.callback(args...);
     }
 
-    size_t ListenerCount() const { return m_listeners.size(); }
     std::vector<std::string> Operations() const
     {
         std::vector<std::string> names;

@@ -38,10 +38,10 @@ public:
 
     // Hierarchy. parent() is null for objects at the scene root.
     GameObject* parent() const;
-    size_t childCount() const { return m_children.size(); }
+    size_t ChildCount() const { return m_children.size(); }
     GameObject& GetChild(size_t index) const
     {
-        VERIFY_FATAL(index < m_children.size(), "GetChild index past the last child; check childCount first");
+        VERIFY_FATAL(index < m_children.size(), "GetChild index past the last child; check ChildCount first");
         return *m_children[index];
     }
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return m_children; }

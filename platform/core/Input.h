@@ -49,7 +49,6 @@ public:
     bool PointerHeld() const { return Pointer(PointerId::Primary).held; }
     bool PointerWentUp() const { return Pointer(PointerId::Primary).wentUp; }
     Vector2 PointerPosition() const { return Pointer(PointerId::Primary).position; }
-    Vector2 PointerDelta() const { return Pointer(PointerId::Primary).delta; }
     // The wheel this frame: notches turned since the previous frame, and
     // where the last of them was turned.
     float WheelNotches() const { return m_wheelNotches; }

@@ -47,7 +47,7 @@ Transform* Transform::parent() const
 
 void Transform::SetParent(Transform* newParent) { gameObject().SetParent(newParent ? &newParent->gameObject() : nullptr); }
 
-int Transform::childCount() const { return static_cast<int>(gameObject().childCount()); }
+int Transform::ChildCount() const { return static_cast<int>(gameObject().ChildCount()); }
 
 Transform& Transform::GetChild(int index) const { return gameObject().GetChild(static_cast<size_t>(index)).transform(); }
 
@@ -56,8 +56,6 @@ int Transform::GetSiblingIndex() const { return gameObject().GetSiblingIndex(); 
 void Transform::SetSiblingIndex(int index) { gameObject().SetSiblingIndex(index); }
 
 void Transform::SetAsFirstSibling() { gameObject().SetSiblingIndex(0); }
-
-void Transform::SetAsLastSibling() { gameObject().SetSiblingIndex(1 << 30); }
 
 Transform* Transform::Find(std::string_view name) const
 {

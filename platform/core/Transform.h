@@ -21,12 +21,11 @@ public:
     // Hierarchy, as seen through the transform.
     Transform* parent() const;
     void SetParent(Transform* parent);
-    int childCount() const;
+    int ChildCount() const;
     Transform& GetChild(int index) const;
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling();
-    void SetAsLastSibling();
     // Direct child by name, active or not.
     Transform* Find(std::string_view name) const;
 

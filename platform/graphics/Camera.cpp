@@ -14,7 +14,7 @@ std::atomic<bool> g_reportedPerspective { false };
 std::atomic<bool> g_reportedSize { false };
 }
 
-Camera* Camera::main()
+Camera* Camera::Current()
 {
     Engine* engine = Engine::CurrentOrNull();
     if (!engine)
@@ -26,9 +26,9 @@ Camera* Camera::main()
     return nullptr;
 }
 
-int Camera::pixelWidth() const { return targetTexture ? targetTexture->Width() : Screen::width(); }
+int Camera::PixelWidth() const { return targetTexture ? targetTexture->Width() : Screen::width(); }
 
-int Camera::pixelHeight() const { return targetTexture ? targetTexture->Height() : Screen::height(); }
+int Camera::PixelHeight() const { return targetTexture ? targetTexture->Height() : Screen::height(); }
 
 float Camera::UnitsPerPixel(int height) const
 {
@@ -61,9 +61,9 @@ Vector3 Camera::WorldToPixel(Vector3 world, int width, int height) const
         (world.y - eye.y) / unit + static_cast<float>(height) * 0.5f, world.z - eye.z};
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return PixelToWorld(screen, pixelWidth(), pixelHeight()); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return PixelToWorld(screen, PixelWidth(), PixelHeight()); }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return WorldToPixel(world, pixelWidth(), pixelHeight()); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return WorldToPixel(world, PixelWidth(), PixelHeight()); }
 
 Ray Camera::ScreenPointToRay(Vector3 screen) const
 {

@@ -11,7 +11,7 @@ class RenderTexture;
 
 // An orthographic camera at its transform's position looking along +z (the
 // engine has no rotation). It sees 2 * orthographicSize world units from
-// bottom to top and that times the aspect ratio (pixelWidth / pixelHeight)
+// bottom to top and that times the aspect ratio (PixelWidth / PixelHeight)
 // from left to right, centred on its position, between nearClipPlane and
 // farClipPlane in front of it. A perspective camera is logged once and
 // treated as orthographic.
@@ -38,11 +38,11 @@ public:
 
     // The first active and enabled camera marked isMainCamera, in scene order;
     // null when there is none (or no engine).
-    static Camera* main();
+    static Camera* Current();
 
     // The target's size, else the screen's.
-    int pixelWidth() const;
-    int pixelHeight() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
 
     // Screen pixels have the origin at the bottom-left; z is the distance in
     // front of the camera.

@@ -444,5 +444,5 @@ Bounds LineLayer::bounds() const
 void LineLayer::Describe(DumpFields& out) const
 {
     Renderer::Describe(out);
-    out.Set("lineCount", std::to_string(lineCount()));
+    out.Set("lineCount", std::to_string(LineCount()));
 }

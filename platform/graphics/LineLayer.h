@@ -48,7 +48,7 @@ public:
     // The line draws itself again.
     void Remove(LineRenderer& line);
     [[nodiscard]] bool Holds(const LineRenderer& line) const;
-    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    int LineCount() const { return static_cast<int>(m_lines.size()); }
 
     // Around the held lines.
     Bounds bounds() const override;

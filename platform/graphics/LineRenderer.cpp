@@ -251,9 +251,9 @@ void LineRenderer::SetPositionCount(int count)
 
 void LineRenderer::SetPosition(int index, Vector3 position)
 {
-    if (index < 0 || index >= positionCount()) {
+    if (index < 0 || index >= PositionCount()) {
         Debug::Log("LineRenderer on '" + gameObject().name + "': SetPosition(" + std::to_string(index)
-            + ") is outside the " + std::to_string(positionCount()) + " positions; set the count first");
+            + ") is outside the " + std::to_string(PositionCount()) + " positions; set the count first");
         return;
     }
     m_positions[static_cast<size_t>(index)] = position;
@@ -262,9 +262,9 @@ void LineRenderer::SetPosition(int index, Vector3 position)
 
 Vector3 LineRenderer::GetPosition(int index) const
 {
-    if (index < 0 || index >= positionCount()) {
+    if (index < 0 || index >= PositionCount()) {
         Debug::Log("LineRenderer on '" + gameObject().name + "': GetPosition(" + std::to_string(index)
-            + ") is outside the " + std::to_string(positionCount()) + " positions");
+            + ") is outside the " + std::to_string(PositionCount()) + " positions");
         return {};
     }
     return m_positions[static_cast<size_t>(index)];
@@ -665,5 +665,5 @@ void LineRenderer::Raster::Splice(Coverage& coverage, Rows rows, const std::vect
 void LineRenderer::Describe(DumpFields& out) const
 {
     Renderer::Describe(out);
-    out.Set("positionCount", std::to_string(positionCount()));
+    out.Set("PositionCount", std::to_string(PositionCount()));
 }

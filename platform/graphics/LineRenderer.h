@@ -58,11 +58,11 @@ public:
     // class comment).
     enum class Redraw { Whole, AtTheEnds };
 
-    int positionCount() const { return static_cast<int>(m_positions.size()); }
+    int PositionCount() const { return static_cast<int>(m_positions.size()); }
     // New positions start at the origin; a smaller count drops the last ones.
     // A negative count is logged and taken as 0.
     void SetPositionCount(int count);
-    // An index outside 0..positionCount-1 is logged and ignored (GetPosition
+    // An index outside 0..PositionCount-1 is logged and ignored (GetPosition
     // then returns the origin).
     void SetPosition(int index, Vector3 position);
     Vector3 GetPosition(int index) const;

@@ -93,7 +93,7 @@ bool Material::HasProperty(std::string_view propertyName) const { return Find(pr
 
 bool Material::SetPass(int pass)
 {
-    if (pass < 0 || pass >= passCount() || !m_shader->passes[static_cast<size_t>(pass)]) {
+    if (pass < 0 || pass >= PassCount() || !m_shader->passes[static_cast<size_t>(pass)]) {
         if (!g_reportedMissingPass.exchange(true))
             Debug::Log("Material '" + name + "': shader '" + m_shader->name + "' has no pass " + std::to_string(pass)
                 + "; lines are not drawn until a valid pass is set");

@@ -53,7 +53,7 @@ public:
     // when they are drawn, so it must stay alive while they are.
     bool SetPass(int pass);
     const Shader& shader() const { return *m_shader; }
-    int passCount() const { return static_cast<int>(m_shader->passes.size()); }
+    int PassCount() const { return static_cast<int>(m_shader->passes.size()); }
 
     // Changes with every Set call (unique across all materials), so a
     // shader can parse the properties once and reuse them while it stays.

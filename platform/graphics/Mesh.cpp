@@ -39,7 +39,7 @@ bool Mesh::IsValidTriangle(size_t t) const
 void Mesh::RecalculateNormals()
 {
     normals.assign(vertices.size(), Vector3 {});
-    for (size_t t = 0; t < triangleCount(); ++t) {
+    for (size_t t = 0; t < TriangleCount(); ++t) {
         if (!IsValidTriangle(t))
             continue;
         auto a = static_cast<size_t>(triangles[t * 3]);

@@ -39,5 +39,5 @@ public:
 
     // True when triangle `t` (0-based) has three indices inside `vertices`.
     bool IsValidTriangle(size_t t) const;
-    size_t triangleCount() const { return triangles.size() / 3; }
+    size_t TriangleCount() const { return triangles.size() / 3; }
 };

@@ -70,7 +70,7 @@ bool MeshCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance)
     bool hasUv = mesh->uv.size() == mesh->vertices.size();
     bool found = false;
     float nearest = maxDistance;
-    for (size_t t = 0; t < mesh->triangleCount(); ++t) {
+    for (size_t t = 0; t < mesh->TriangleCount(); ++t) {
         if (!mesh->IsValidTriangle(t))
             continue;
         int ia = mesh->triangles[t * 3], ib = mesh->triangles[t * 3 + 1], ic = mesh->triangles[t * 3 + 2];

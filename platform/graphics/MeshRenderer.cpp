@@ -205,7 +205,7 @@ void MeshRenderer::Render(RenderContext& context) const
         projected.push_back({p.x, p.y, hasUv ? mesh->uv[i] : Vector2 {}});
     }
     TriangleFiller filler(context.target, *material, pass, context.time);
-    for (size_t t = 0; t < mesh->triangleCount(); ++t) {
+    for (size_t t = 0; t < mesh->TriangleCount(); ++t) {
         if (!mesh->IsValidTriangle(t))
             continue;
         filler.Fill(projected[static_cast<size_t>(mesh->triangles[t * 3])],

@@ -17,7 +17,6 @@ public:
     const Texture& LevelFor(const Texture& source, float scale);
     // Forgets levels not used in the last `maxAgeFrames` calls of Trim.
     void Trim(int maxAgeFrames = 120);
-    size_t EntryCount() const { return m_entries.size(); }
 
     static MipCache& Shared();
 

@@ -23,7 +23,7 @@ const ParticleSystem* ParticleRenderer::System() const { return gameObject().Get
 Bounds ParticleRenderer::bounds() const
 {
     const ParticleSystem* system = System();
-    if (!system || system->particleCount() == 0)
+    if (!system || system->ParticleCount() == 0)
         return Renderer::bounds();
     Vector3 lo = system->WorldPosition(system->particles()[0]), hi = lo;
     for (const Particle& p : system->particles()) {
@@ -44,7 +44,7 @@ void ParticleRenderer::Render(RenderContext& context) const
         return;
     }
     const int width = context.target.Width(), height = context.target.Height();
-    if (system->particleCount() == 0 || width == 0 || height == 0)
+    if (system->ParticleCount() == 0 || width == 0 || height == 0)
         return;
     const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
     if (!pass)

@@ -60,7 +60,7 @@ void ParticleSystem::Emit(int count)
             Debug::Log("ParticleSystem on '" + gameObject().name + "': the start lifetime must be above zero and every setting a finite number; emitting nothing");
         return;
     }
-    int room = std::max(main.maxParticles, 0) - particleCount();
+    int room = std::max(main.maxParticles, 0) - ParticleCount();
     int n = std::min(count, room);
     for (int i = 0; i < n; ++i)
         EmitOne();
@@ -88,7 +88,7 @@ Color ParticleSystem::CurrentColor(const Particle& particle) const
 void ParticleSystem::Describe(DumpFields& out) const
 {
     out.Set("isPlaying", m_state.playing ? "true" : "false");
-    out.Set("particleCount", std::to_string(particleCount()));
+    out.Set("particleCount", std::to_string(ParticleCount()));
 }
 
 void ParticleSystem::OnEnable()

@@ -145,7 +145,7 @@ public:
     void Emit(int count);
 
     bool isPlaying() const { return m_state.playing; }
-    int particleCount() const { return static_cast<int>(m_state.particles.size()); }
+    int ParticleCount() const { return static_cast<int>(m_state.particles.size()); }
     // Oldest first.
     std::span<const Particle> particles() const { return m_state.particles; }
     // Seconds into the current cycle.

@@ -140,7 +140,7 @@ void AddOwnInputs(RenderSignature& s, const Renderer& renderer)
         s.AddIdentity(system);
         if (!system)
             return;
-        s.Add(system->particleCount());
+        s.Add(system->ParticleCount());
         for (const Particle& p : system->particles()) {
             s.Add(system->WorldPosition(p));
             s.Add(system->CurrentSize(p));

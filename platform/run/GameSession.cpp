@@ -14,7 +14,7 @@ GameSession::GameSession(int width, int height, std::optional<double> fixedStep,
 {
     m_engine->SetFixedStep(fixedStep);
     m_engine->uiInputHook = [] {
-        if (EventSystem* es = EventSystem::current())
+        if (EventSystem* es = EventSystem::Current())
             es->Process();
     };
     // Off-screen displays first (other parts read them back at the end of

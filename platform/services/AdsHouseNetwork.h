@@ -46,7 +46,6 @@ public:
 
     // While on, every load that finishes fails ("no fill").
     void SetFailing(bool failing) { m_failing = failing; }
-    bool IsFailing() const { return m_failing; }
 
     // Where the ads are drawn; null draws nothing and changes nothing else.
     // Not owned; the presenter clears itself before it goes away.

@@ -66,8 +66,6 @@ std::vector<AdsRequestRecord> AdsMemorySdk::RequestsOf(AdsKind kind) const
     return out;
 }
 
-void AdsMemorySdk::ClearRequests() { m_state->requests.clear(); }
-
 // Banners
 
 AdsMemorySdk::MemoryBanner::MemoryBanner(std::shared_ptr<State> state, std::string unitId, AdsSize size)
@@ -92,7 +90,6 @@ void AdsMemorySdk::MemoryBanner::Show() { m_visible = !m_destroyed; }
 void AdsMemorySdk::MemoryBanner::Hide()
 {
     m_visible = false;
-    ++m_hides;
 }
 
 void AdsMemorySdk::MemoryBanner::Destroy()

@@ -35,7 +35,6 @@ public:
         bool IsLoading() const { return m_loading; }
         bool IsVisible() const { return m_visible; }
         bool IsDestroyed() const { return m_destroyed; }
-        int HideCount() const { return m_hides; }
         const std::string& UnitId() const { return m_unitId; }
 
     private:
@@ -45,7 +44,6 @@ public:
         bool m_loading = false;
         bool m_visible = false;
         bool m_destroyed = false;
-        int m_hides = 0;
     };
 
     class MemoryInterstitial final : public AdsInterstitial {
@@ -122,7 +120,6 @@ public:
     const std::vector<AdsRequestRecord>& Requests() const;
     // Those of one kind.
     std::vector<AdsRequestRecord> RequestsOf(AdsKind kind) const;
-    void ClearRequests();
 
 private:
     struct State {

@@ -18,15 +18,7 @@ std::optional<PendingNotification> LocalNotifications::MakePending(const LocalNo
         return std::nullopt;
     }
     PendingNotification pending;
-    pending.title = notification.title;
-    pending.message = notification.message;
-    pending.delaySeconds = notification.delaySeconds;
-    pending.smallIconColor = notification.smallIconColor;
-    pending.smallIcon = notification.smallIcon;
-    pending.sound = notification.sound;
-    pending.vibrate = notification.vibrate;
-    pending.light = notification.light;
-    pending.largeIconIsAppIcon = notification.largeIconIsAppIcon;
+    static_cast<LocalNotification&>(pending) = notification;
     if (pending.delaySeconds < 0) {
         Debug::Log("Notification \"" + notification.title + "\" has a negative delay; showing it now");
         pending.delaySeconds = 0;

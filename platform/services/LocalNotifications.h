@@ -16,6 +16,8 @@ constexpr int Message = 4;
 constexpr int Star = 5;
 }
 
+// A reminder as the game asks for it: shown `delaySeconds` after it is
+// scheduled.
 struct LocalNotification {
     std::string title;
     std::string message;
@@ -26,19 +28,13 @@ struct LocalNotification {
     bool vibrate = true;
     bool light = true;
     bool largeIconIsAppIcon = true;
+
+    bool operator==(const LocalNotification&) const = default;
 };
 
-// A scheduled reminder; due is in seconds since the Unix epoch.
-struct PendingNotification {
-    std::string title;
-    std::string message;
-    double delaySeconds = 0;
-    Color smallIconColor = Color::White();
-    int smallIcon = NotificationIcon::Bell;
-    bool sound = true;
-    bool vibrate = true;
-    bool light = true;
-    bool largeIconIsAppIcon = true;
+// A scheduled reminder: the request as it was checked, and when it is due,
+// in seconds since the Unix epoch.
+struct PendingNotification : LocalNotification {
     double due = 0;
 
     bool operator==(const PendingNotification&) const = default;

@@ -14,7 +14,6 @@ double MemoryNotifications::Now() const { return m_clock ? m_clock() : SystemWal
 void MemoryNotifications::CancelAll()
 {
     m_pending.clear();
-    ++m_cancelCount;
 }
 
 void MemoryNotifications::Schedule(const LocalNotification& notification)

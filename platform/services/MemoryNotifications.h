@@ -17,13 +17,9 @@ public:
     void Schedule(const LocalNotification& notification) override;
     std::vector<PendingNotification> Pending() const override;
 
-    // How often CancelAll was called, for tests of start-up rescheduling.
-    int CancelCount() const { return m_cancelCount; }
-
 private:
     double Now() const;
 
     std::function<double()> m_clock;
     std::vector<PendingNotification> m_pending;
-    int m_cancelCount = 0;
 };

@@ -20,9 +20,4 @@ public:
     // wrong and where. Unknown keys are ignored; only title, message and due
     // are required.
     [[nodiscard]] static std::optional<std::vector<PendingNotification>> Read(std::string_view text, std::string& error);
-
-    // A JSON string literal, quotes included. Quotes, backslashes and control
-    // characters are escaped; valid UTF-8 is kept as it is and each invalid
-    // byte becomes U+FFFD, so the file is always valid UTF-8.
-    static std::string Quote(std::string_view text);
 };

@@ -15,7 +15,7 @@ namespace {
 EventSystem* g_current = nullptr;
 }
 
-EventSystem* EventSystem::current() { return g_current; }
+EventSystem* EventSystem::Current() { return g_current; }
 
 void EventSystem::Awake() { g_current = this; }
 

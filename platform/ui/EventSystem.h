@@ -19,7 +19,7 @@ struct RaycastResult {
 class EventSystem : public ComponentOf<EventSystem> {
 public:
     const char* TypeName() const override { return "EventSystem"; }
-    static EventSystem* current();
+    static EventSystem* Current();
 
     // Movement before a press turns into a drag, in screen pixels.
     float dragThreshold = 10;

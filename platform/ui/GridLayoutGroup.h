@@ -24,9 +24,8 @@ struct Padding {
 // LayoutElement marked ignoreLayout keep their own place.
 //
 // The grid is laid out again, in LateUpdate before drawing, whenever its
-// set of laid-out children, its size or its settings change, or after
-// SetLayoutDirty(); moving a cell by hand in between (an animation) is left
-// alone. LayoutNow() lays out at once, for code that reads the cells in the
+// set of laid-out children, its size or its settings change; moving a cell
+// by hand in between (an animation) is left alone. LayoutNow() lays out at once, for code that reads the cells in the
 // frame it adds them.
 class GridLayoutGroup : public ComponentOf<GridLayoutGroup> {
 public:
@@ -60,7 +59,6 @@ public:
     Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
 
-    void SetLayoutDirty() { m_dirty = true; }
     void LayoutNow();
     // The size the current children need, padding included: what a content
     // rectangle in a scroll view should be given.

@@ -37,7 +37,7 @@ void DrawScaled(UiDrawContext& ctx, const Rect& rect, const Texture& texture, Re
 // inside the clip, row by row.
 void ShadeOver(UiDrawContext& ctx, const Rect& rect, const Material& material, Rect uv, Color tint)
 {
-    if (material.passCount() == 0 || rect.width <= 0 || rect.height <= 0)
+    if (material.PassCount() == 0 || rect.width <= 0 || rect.height <= 0)
         return;
     Texture& target = ctx.target;
     int x0 = std::max({static_cast<int>(std::ceil(rect.x - 0.5f)), ctx.clip.x0, 0});

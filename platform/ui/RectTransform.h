@@ -35,8 +35,6 @@ public:
         anchorMin = min;
         anchorMax = max;
     }
-    void SetAnchoredX(float x) { anchoredPosition.x = x; }
-    void SetAnchoredY(float y) { anchoredPosition.y = y; }
 
     // Screen mapping: the pivot's position in screen pixels (origin
     // bottom-left) and the screen pixels per local unit on each axis.

@@ -1,6 +1,7 @@
 #include "platform/ui/SceneDump.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"

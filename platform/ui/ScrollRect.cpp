@@ -348,7 +348,7 @@ void ScrollRect::Update()
 {
     if (m_motion.dragging || (velocity.x == 0 && velocity.y == 0) || !Input::GetMouseButtonDown(0))
         return;
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::Current();
     if (!events)
         return;
     auto hits = events->RaycastAll(Engine::Current().input().PointerPosition());

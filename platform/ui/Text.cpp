@@ -1,12 +1,12 @@
 #include "platform/ui/Text.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonQuote.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/RenderSignature.h"
 #include "platform/ui/RectTransform.h"
 
 #include <cmath>
-#include <cstdio>
 
 Text::Text(const Text& other)
     : ComponentOf<Text, Graphic>(other)
@@ -91,29 +91,6 @@ Rect Text::AddDrawInputs(RenderSignature& signature) const
     signature.Add(text);
     signature.Add(placed.rect);
     return placed.texture ? placed.rect : Rect {};
-}
-
-std::string JsonQuote(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 void Text::Describe(DumpFields& out) const

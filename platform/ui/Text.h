@@ -44,6 +44,3 @@ private:
     mutable TextAlign m_cacheAlign = TextAlign::Left;
     mutable const FontRasterizer* m_cacheFont = nullptr;
 };
-
-// JSON string literal for the scene dump.
-std::string JsonQuote(const std::string& s);

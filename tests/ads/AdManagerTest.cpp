@@ -140,8 +140,8 @@ protected:
 
 TEST_F(AdManagerTest, FirstLaunchStoresPersonalisedAdsAndClosesTheHiddenSettingsPanel)
 {
-    ASSERT_TRUE(game->prefs().HasKey("PersonalizeAds"));
-    EXPECT_EQ(game->prefs().GetInt("PersonalizeAds", -1), 0);
+    ASSERT_TRUE(game->prefs().HasKey(AdManager::kPersonalizeAdsKey));
+    EXPECT_EQ(game->prefs().GetInt(AdManager::kPersonalizeAdsKey, -1), 0);
     auto& requests = sdk.Requests();
     ASSERT_EQ(requests.size(), 3u);
     const AdsKind order[] = {AdsKind::Banner, AdsKind::Interstitial, AdsKind::RewardedVideo};
@@ -181,7 +181,7 @@ TEST_F(AdManagerTest, TheChosenSettingHoldsForEveryLaterRequestAndTheNextLaunch)
         Relaunch();
         auto& requests = sdk.Requests();
         ASSERT_GE(requests.size(), from + 8) << "three from the choice, two more, three at the next launch";
-        EXPECT_EQ(game->prefs().GetInt("PersonalizeAds", -1), c.stored);
+        EXPECT_EQ(game->prefs().GetInt(AdManager::kPersonalizeAdsKey, -1), c.stored);
         for (size_t i = from; i < requests.size(); ++i) {
             SCOPED_TRACE(requests[i].Describe());
             EXPECT_EQ(requests[i].Request.Extra("npa"), c.npa);
@@ -252,7 +252,7 @@ TEST_F(AdManagerTest, RewardedVideosInARowUnlockOnePictureEachAndRequestOncePerC
         EXPECT_EQ(CountOf(AdsKind::RewardedVideo), before + 1);
         game->RunFrames(30);
     }
-    EXPECT_EQ(game->prefs().GetString("LockedImage", "unset"), "");
+    EXPECT_EQ(game->prefs().GetString(GameManager::kLockedImageKey, "unset"), "");
 }
 
 TEST_F(AdManagerTest, WatchingOfflineDoesNothingAndLeavesThePanelOpen)
@@ -323,7 +323,7 @@ TEST(AdManagerHouseAdsTest, TheRewardedCardCountsDownFiveSecondsThenPays)
     Text* countdown = game.Find("RewardedCountdown") ? game.Find("RewardedCountdown")->GetComponent<Text>() : nullptr;
     ASSERT_TRUE(card && countdown);
     EXPECT_EQ(countdown->text, "5");
-    auto hits = EventSystem::current()->RaycastAll({kWidth / 2.0f, kHeight / 2.0f});
+    auto hits = EventSystem::Current()->RaycastAll({kWidth / 2.0f, kHeight / 2.0f});
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject->name, "RewardedCard") << "the card takes every tap";
 

@@ -71,7 +71,7 @@ TEST(GalleryTest, PagesOfEight)
         EXPECT_TRUE(GameManager::instance->ImageLoaded);
         std::vector<int> tiles;
         for (auto& page : Content().gameObject().Children())
-            tiles.push_back(static_cast<int>(page->childCount()));
+            tiles.push_back(static_cast<int>(page->ChildCount()));
         EXPECT_EQ(tiles, c.tilesPerPage);
         EXPECT_EQ(GameManager::instance->ScrollViewImage->GetComponent<PagedScroll>()->PageCount(), static_cast<int>(c.tilesPerPage.size()));
         if (c.entries == 9) {
@@ -166,7 +166,7 @@ TEST(GalleryTest, StoredColouringsAreTheThumbnailsAtBuildAndAfterColouring)
     }
     {
         TestGame setup(dir.Path());
-        WriteTextureToStore("image_5", stored);
+        WriteTextureToStore(ColourLayerKey(5), stored);
     }
     TestGame game(dir.Path());
     OpenGallery(game);
@@ -271,11 +271,11 @@ TEST(GalleryTest, AFarTooLargeColouringShowsTheLineArtOnItsTileAndCanvas)
         ASSERT_TRUE(canvas.has_value());
         Texture huge(2 * canvas->width + 1, canvas->height);
         std::fill(huge.Pixels().begin(), huge.Pixels().end(), Color32 {250, 0, 0, 255});
-        WriteTextureToStore("image_2", huge);
+        WriteTextureToStore(ColourLayerKey(2), huge);
     }
     auto reports = [] {
         return std::count_if(Debug::Lines().begin(), Debug::Lines().end(),
-            [](const std::string& line) { return line.find("image_2") != std::string::npos && line.find("more than twice") != std::string::npos; });
+            [](const std::string& line) { return line.find(ColourLayerKey(2)) != std::string::npos && line.find("more than twice") != std::string::npos; });
     };
     auto redPixels = [](const Texture& texture) {
         return std::count_if(texture.Pixels().begin(), texture.Pixels().end(), [](Color32 c) { return c.r > 200 && c.g < 50 && c.b < 50; });
@@ -291,7 +291,7 @@ TEST(GalleryTest, AFarTooLargeColouringShowsTheLineArtOnItsTileAndCanvas)
     OpenPicture(game, 2);
     EXPECT_EQ(redPixels(*Painter::instance->FinalRendererTexture), 0) << "the canvas opens the bare line art";
     EXPECT_EQ(reports(), 2);
-    EXPECT_TRUE(game.prefs().HasKey("image_2")) << "left in the store";
+    EXPECT_TRUE(game.prefs().HasKey(ColourLayerKey(2))) << "left in the store";
 }
 
 // Until its thumbnail is decoded a tile shows its bare card; the picture
@@ -352,7 +352,7 @@ TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
         if (stored) {
             auto prefs = PreferenceStore::Open(dir.Path() + "/prefs.sqlite3");
             ASSERT_TRUE(prefs);
-            prefs->SetString("LockedImage", stored);
+            prefs->SetString(GameManager::kLockedImageKey, stored);
             ASSERT_TRUE(prefs->Flush());
         }
         Debug::ClearLines();
@@ -372,7 +372,7 @@ TEST(GalleryTest, ThePromotionIsNeverLockedAndATapOpensItsLink)
             EXPECT_EQ(Tile(game, static_cast<int>(i))->LockedIcon->gameObject().activeSelf(), entries[i].Locked);
         }
         EXPECT_GE(locks, 2) << "some pictures wait for a video";
-        std::string list = game.prefs().GetString("LockedImage");
+        std::string list = game.prefs().GetString(GameManager::kLockedImageKey);
         EXPECT_EQ(list.find('7'), std::string::npos) << list;
 
         SetImage* tile = Tile(game, promo);

@@ -52,19 +52,19 @@ TEST(GameManagerLockTest, FirstLaunchStoresTheMarkedLocksAndUnlockingEmptiesTheL
     auto prefs = PreferenceStore::OpenInMemory();
     {
         Launch first(*prefs, {1, 3});
-        EXPECT_EQ(prefs->GetString("LockedImage"), "1;3");
+        EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), "1;3");
         EXPECT_EQ(first.LockedFlags(), (std::vector<bool> {false, true, false, true, false}));
         first.manager->SelectedImageID = 3;
         first.manager->UnlockImage();
-        EXPECT_EQ(prefs->GetString("LockedImage"), "1");
+        EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), "1");
         first.manager->SelectedImageID = Launch::kPromo;
         first.manager->UnlockImage();
-        EXPECT_EQ(prefs->GetString("LockedImage"), "1");
+        EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), "1");
         EXPECT_TRUE(first.catalogue->coloringImage[Launch::kPromo].Ads) << "unlocking keeps the promotional flag";
         EXPECT_EQ(first.catalogue->coloringImage[Launch::kPromo].URL, "https://example.org/promo");
         first.manager->SelectedImageID = 1;
         first.manager->UnlockImage();
-        EXPECT_EQ(prefs->GetString("LockedImage"), "");
+        EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), "");
     }
     Launch next(*prefs, {1, 3});
     EXPECT_EQ(next.LockedFlags(), (std::vector<bool>(5, false))) << "the stored list, not the scene, decides";
@@ -73,7 +73,7 @@ TEST(GameManagerLockTest, FirstLaunchStoresTheMarkedLocksAndUnlockingEmptiesTheL
 TEST(GameManagerLockTest, StoredListDecidesOverTheScene)
 {
     auto prefs = PreferenceStore::OpenInMemory();
-    prefs->SetString("LockedImage", "3");
+    prefs->SetString(GameManager::kLockedImageKey, "3");
     Launch launch(*prefs, {1, 3});
     EXPECT_EQ(launch.LockedFlags(), (std::vector<bool> {false, false, false, true, false}));
 }
@@ -98,12 +98,12 @@ TEST(GameManagerLockTest, PromotionalEntriesAreNeverLocked)
         SCOPED_TRACE(c.stored ? c.stored : "first launch");
         auto prefs = PreferenceStore::OpenInMemory();
         if (c.stored)
-            prefs->SetString("LockedImage", c.stored);
+            prefs->SetString(GameManager::kLockedImageKey, c.stored);
         Debug::ClearLines();
         Launch launch(*prefs, c.markedLocked);
         EXPECT_EQ(launch.LockedFlags(), c.locked);
         EXPECT_EQ(launch.manager->LockedImageId, c.ids);
-        EXPECT_EQ(prefs->GetString("LockedImage"), c.storedAfter);
+        EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), c.storedAfter);
         int reports = 0;
         for (auto& line : Debug::Lines())
             reports += line.find("promotional") != std::string::npos;
@@ -114,7 +114,7 @@ TEST(GameManagerLockTest, PromotionalEntriesAreNeverLocked)
 TEST(GameManagerLockTest, BrokenPiecesAreSkippedOnceAndValidNumbersKept)
 {
     auto prefs = PreferenceStore::OpenInMemory();
-    prefs->SetString("LockedImage", "2;;x;-1;99999999999");
+    prefs->SetString(GameManager::kLockedImageKey, "2;;x;-1;99999999999");
     Debug::ClearLines();
     Launch launch(*prefs, {});
     EXPECT_EQ(launch.LockedFlags(), (std::vector<bool> {false, false, true, false, false}));
@@ -126,7 +126,7 @@ TEST(GameManagerLockTest, BrokenPiecesAreSkippedOnceAndValidNumbersKept)
     // Numbers beyond the catalogue stay and are written back by the next unlock.
     launch.manager->SelectedImageID = 2;
     launch.manager->UnlockImage();
-    EXPECT_EQ(prefs->GetString("LockedImage"), "-1");
+    EXPECT_EQ(prefs->GetString(GameManager::kLockedImageKey), "-1");
 }
 
 TEST(GameManagerLockTest, ParseAndFormatLockLists)

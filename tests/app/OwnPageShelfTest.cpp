@@ -1,11 +1,13 @@
 #include "app/OwnPageShelf.h"
 
+#include "app/GalleryPage.h"
 #include "app/GameManager.h"
 #include "app/ImageManager.h"
 #include "app/PageProgressSign.h"
 #include "app/PictureLoader.h"
 #include "app/SetImage.h"
 #include "canvas/Painter.h"
+#include "canvas/RecordStore.h"
 #include "canvas/StoredPictures.h"
 #include "imaging/PageSamples.h"
 #include "imaging/Sha256.h"
@@ -396,7 +398,7 @@ TEST_F(OwnPageShelfTest, AColouringSurvivesARelaunchWithANewPageAddedBeforeIt)
         Painter& painter = *Painter::instance;
         Fill(painter, painter.texWidth / 2, painter.texHeight / 2, {0, 0, 1, 1});
         BackToTheGallery(*game);
-        ASSERT_TRUE(game->prefs().HasKey("image_1000"));
+        ASSERT_TRUE(game->prefs().HasKey(ColourLayerKey(1000)));
     }
     // Older than the coloured page and first by name: listed before it.
     Write(Page("cat.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 5).picture));
@@ -411,7 +413,7 @@ TEST_F(OwnPageShelfTest, AColouringSurvivesARelaunchWithANewPageAddedBeforeIt)
     EXPECT_GT(CountNear(*Tile(1000)->image->sprite->texture, blue), 100) << "the tile shows the colouring";
     EXPECT_EQ(CountNear(*Tile(1001)->image->sprite->texture, blue), 0);
     OpenPicture(*game, 1000);
-    std::unique_ptr<Texture> layer = ReadTextureFromStore("image_1000");
+    std::unique_ptr<Texture> layer = ReadTextureFromStore(ColourLayerKey(1000));
     ASSERT_TRUE(layer);
     EXPECT_GT(CountNear(*layer, blue), 1000);
     EXPECT_GT(CountNear(*Painter::instance->FinalRendererTexture, blue), 1000) << "the canvas opens the colouring";
@@ -436,8 +438,8 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
         ASSERT_EQ(OwnTiles(), (std::vector<int> {1000, 1001}));
         Texture painted(8, 8);
         std::fill(painted.Pixels().begin(), painted.Pixels().end(), Color32 {250, 0, 0, 255});
-        WriteTextureToStore("image_1000", painted);
-        colouring = game->prefs().GetString("image_1000");
+        WriteTextureToStore(ColourLayerKey(1000), painted);
+        colouring = game->prefs().GetString(ColourLayerKey(1000));
     }
     fs::rename(Page("a.png"), aside.File("a.png"));
     fs::rename(Page("b.png"), aside.File("b.png"));
@@ -448,7 +450,7 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
         Settle(*game);
         EXPECT_TRUE(OwnTiles().empty());
         EXPECT_EQ(LinesNaming("picture 1000 is no longer in the pages folder"), 1u);
-        EXPECT_EQ(game->prefs().GetString("image_1000"), colouring);
+        EXPECT_EQ(game->prefs().GetString(ColourLayerKey(1000)), colouring);
     }
     EXPECT_EQ(Table(), a + ":1000");
     fs::copy_file(aside.File("c.png"), Page("c.png"));
@@ -474,16 +476,16 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
     {
         auto prefs = PreferenceStore::Open(m_data.Path() + "/prefs.sqlite3");
         ASSERT_TRUE(prefs);
-        prefs->SetString("record_1000", "AAAA");
+        prefs->SetString(RecordKey(1000), "AAAA");
         prefs->SetString(FinishedKey(1000), "1");
-        prefs->DeleteKey("image_1000");
-        prefs->DeleteKey("startexture_1000");
+        prefs->DeleteKey(ColourLayerKey(1000));
+        prefs->DeleteKey(StarLayerKey(1000));
         ASSERT_TRUE(prefs->Flush());
     }
     {
         auto game = Launch();
         Settle(*game);
-        EXPECT_FALSE(game->prefs().HasKey("record_1000"));
+        EXPECT_FALSE(game->prefs().HasKey(RecordKey(1000)));
         EXPECT_FALSE(game->prefs().HasKey(FinishedKey(1000)));
     }
     EXPECT_EQ(Table(), c + ":1001");
@@ -491,7 +493,7 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
     {
         auto game = Launch();
         Settle(*game);
-        EXPECT_FALSE(game->prefs().HasKey("record_1000"));
+        EXPECT_FALSE(game->prefs().HasKey(RecordKey(1000)));
     }
     EXPECT_EQ(Table(), c + ":1001;" + HashOf(Page("d.png")) + ":1000") << "the freed number goes to the next new page";
     (void)b;
@@ -512,9 +514,9 @@ TEST_F(OwnPageShelfTest, BadFilesAreSkippedWithOneLineEachAndTheRestShow)
         Settle(*game);
         Texture painted(8, 8);
         std::fill(painted.Pixels().begin(), painted.Pixels().end(), Color32 {250, 0, 0, 255});
-        WriteTextureToStore("image_1000", painted);
-        WriteTextureToStore("image_3", painted);
-        colouring = game->prefs().GetString("image_1000");
+        WriteTextureToStore(ColourLayerKey(1000), painted);
+        WriteTextureToStore(ColourLayerKey(3), painted);
+        colouring = game->prefs().GetString(ColourLayerKey(1000));
     }
     auto withPngSize = [](std::vector<uint8_t> bytes, uint32_t w, uint32_t h) {
         for (int i = 0; i < 4; ++i) {
@@ -598,12 +600,13 @@ TEST_F(OwnPageShelfTest, BadFilesAreSkippedWithOneLineEachAndTheRestShow)
     }
     // The tiles after the pages that did not decode moved up: every page but
     // the last is full.
-    EXPECT_EQ(Paged().PageCount(), static_cast<int>((tiles.size() + 7) / 8));
+    const size_t perPage = static_cast<size_t>(kGalleryPage.tilesPerPage);
+    EXPECT_EQ(Paged().PageCount(), static_cast<int>((tiles.size() + perPage - 1) / perPage));
     const auto& pages = Content().gameObject().Children();
     for (size_t p = 0; p + 1 < pages.size(); ++p)
-        EXPECT_EQ(pages[p]->childCount(), 8u) << "page " << p;
-    EXPECT_EQ(game->prefs().GetString("image_1000"), colouring) << "no colouring is lost";
-    EXPECT_TRUE(game->prefs().HasKey("image_3"));
+        EXPECT_EQ(pages[p]->ChildCount(), perPage) << "page " << p;
+    EXPECT_EQ(game->prefs().GetString(ColourLayerKey(1000)), colouring) << "no colouring is lost";
+    EXPECT_TRUE(game->prefs().HasKey(ColourLayerKey(3)));
     if (::geteuid() != 0)
         fs::permissions(Page("locked.png"), fs::perms::owner_all);
 }

@@ -1,3 +1,4 @@
+#include "ads/AdManager.h"
 #include "app/GameManager.h"
 #include "app/ParentalGate.h"
 #include "content/scene/AdScreens.h"
@@ -287,9 +288,9 @@ TEST_F(PanelsTest, AdSettingsShowTheStoredChoiceAndFollowATapAtOnce)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored < 0)
-            game.prefs().DeleteKey("PersonalizeAds");
+            game.prefs().DeleteKey(AdManager::kPersonalizeAdsKey);
         else
-            game.prefs().SetInt("PersonalizeAds", c.stored);
+            game.prefs().SetInt(AdManager::kPersonalizeAdsKey, c.stored);
         gm().ShowAdSettingPanel(true);
         game.RunFrames(30);
         expectShown(c.chosen);
@@ -349,7 +350,7 @@ TEST_F(PanelsTest, PanelTitlesClearTheCloseButtonAndControlsStayInsideTheStitche
             if (child.get() != close && (IsControl(*child) || child->name == "MoreGamePageMarks"))
                 inside.push_back(child.get());
             if (child->name == "MoreGamePageMarks") {
-                ASSERT_GT(child->childCount(), 1u) << "one mark a page";
+                ASSERT_GT(child->ChildCount(), 1u) << "one mark a page";
                 for (auto& mark : child->Children())
                     inside.push_back(mark.get());
             }
@@ -370,7 +371,7 @@ TEST_F(PanelsTest, DownloadButtonsSitOnTheirCards)
     game.RunFrames(30);
     GameObject* content = game.Find("MoreGameContent");
     ASSERT_TRUE(content);
-    ASSERT_GT(content->childCount(), 1u);
+    ASSERT_GT(content->ChildCount(), 1u);
     const Rect view = ScreenRectOf(*game.Find("MoreGameScrollView"));
     const Rect stitches = StitchesOnScreen(BodyOf(gm().MoreGamePanel));
     EXPECT_TRUE(Inside(view, stitches)) << Describe(view);

@@ -108,7 +108,7 @@ TEST_F(TransitionsTest, BackToHomeRestoresTheHomePositions)
 TEST_F(TransitionsTest, GlowScreenIsSetUpByTheMoveAndLeftByBack)
 {
     ASSERT_TRUE(gm().glowManager);
-    EXPECT_EQ(gm().glowManager->ColorRect->content->childCount(), gm().glowManager->PaintColors.size());
+    EXPECT_EQ(gm().glowManager->ColorRect->content->ChildCount(), gm().glowManager->PaintColors.size());
     game.TapObject("GlowButton");
     FramesUntil([&] { return !Blocked(); });
     EXPECT_TRUE(gm().GlowPanel->activeInHierarchy());

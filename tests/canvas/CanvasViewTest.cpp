@@ -71,7 +71,6 @@ TEST(CanvasViewTest, ZoomStaysBetweenTheWholePictureAndFourTimes)
     for (int i = 0; i < 4; ++i)
         stepped.ZoomAbout({0.52f, 0.18f}, 1 / 1.05f);
     EXPECT_EQ(stepped.Zoom(), 1);
-    EXPECT_FALSE(stepped.IsZoomed());
     EXPECT_EQ(stepped.ToCanvas({0.3f, 0.7f}), (Vector2 {0.3f, 0.7f}));
 }
 

@@ -102,6 +102,26 @@ TEST_F(PainterFillTest, ToleranceDecidesWhichGreysAreWalls)
     }
 }
 
+// The fillable runs are made when a picture opens; a new tolerance on an
+// open picture must reach the press and the boundary test alike.
+TEST_F(PainterFillTest, ANewToleranceOnAnOpenPictureMovesTheWalls)
+{
+    Texture grid = MakeGridArt(41, 41, 10, 1, Color32 {150, 150, 150, 255});
+    Load(grid);
+    const struct {
+        float tolerance;
+        bool stops;
+    } steps[] = {{Painter::kDefaultTolerance, true}, {150, false}, {151, true}, {std::nanf(""), true}, {100, false},
+        {INFINITY, false}};
+    for (auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << step.tolerance);
+        painter->SetTolerance(step.tolerance);
+        painter->CreateAreaLock(5, 5);
+        EXPECT_EQ(painter->LockPixelState[15 + 5 * 41] != 0, !step.stops);
+        EXPECT_EQ(painter->CheckPixel(10 + 5 * 41), !step.stops);
+    }
+}
+
 TEST_F(PainterFillTest, APressOnALineLocksTheRegionToItsLeft)
 {
     Texture ring = MakeRingArt(61, 61, 1);

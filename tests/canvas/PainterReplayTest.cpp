@@ -204,9 +204,9 @@ TEST_F(PainterReplayTest, ThirtyStepsReplayInTenSecondsAndEndOnTheStoredPicture)
     ASSERT_EQ(painter->Record().Steps().size(), 30u);
     Reopen();
     ASSERT_EQ(painter->Record().Steps().size(), 30u) << "the stored record leads to the stored picture";
-    const std::string storedColour = game->prefs().GetString("image_1");
-    const std::string storedStars = game->prefs().GetString("startexture_1");
-    std::unique_ptr<Texture> stored = ReadTextureFromStore("image_1");
+    const std::string storedColour = game->prefs().GetString(ColourLayerKey(1));
+    const std::string storedStars = game->prefs().GetString(StarLayerKey(1));
+    std::unique_ptr<Texture> stored = ReadTextureFromStore(ColourLayerKey(1));
     ASSERT_TRUE(stored);
     const std::vector<Color32> picture = ColourLayer();
     ASSERT_TRUE(SamePixels(picture, stored->Pixels()));
@@ -218,8 +218,8 @@ TEST_F(PainterReplayTest, ThirtyStepsReplayInTenSecondsAndEndOnTheStoredPicture)
     EXPECT_FALSE(painter->IsReplaying());
     EXPECT_TRUE(SamePixels(ColourLayer(), picture)) << "the picture is as it was";
     EXPECT_EQ(painter->SavedElement, 0) << "and its history too";
-    EXPECT_EQ(game->prefs().GetString("image_1"), storedColour) << "a replay stores nothing";
-    EXPECT_EQ(game->prefs().GetString("startexture_1"), storedStars);
+    EXPECT_EQ(game->prefs().GetString(ColourLayerKey(1)), storedColour) << "a replay stores nothing";
+    EXPECT_EQ(game->prefs().GetString(StarLayerKey(1)), storedStars);
 }
 
 TEST_F(PainterReplayTest, AReplayTakesTheSameTimeWhateverTheRecordsLength)
@@ -316,8 +316,8 @@ TEST_F(PainterReplayTest, ABadRecordReplaysWhatItCanAndEndsOnTheStoredPicture)
             else
                 game->prefs().DeleteKey(RecordKey(kPicture));
         });
-        const std::string storedColour = game->prefs().GetString("image_1");
-        std::unique_ptr<Texture> stored = ReadTextureFromStore("image_1");
+        const std::string storedColour = game->prefs().GetString(ColourLayerKey(1));
+        std::unique_ptr<Texture> stored = ReadTextureFromStore(ColourLayerKey(1));
         ASSERT_TRUE(stored);
         const auto& steps = painter->Record().Steps();
         ASSERT_FALSE(steps.empty());
@@ -328,7 +328,7 @@ TEST_F(PainterReplayTest, ABadRecordReplaysWhatItCanAndEndsOnTheStoredPicture)
         Played played = PlayToEnd(stored->Pixels());
         EXPECT_TRUE(SamePixels(played.lastFrame, stored->Pixels()));
         EXPECT_TRUE(SamePixels(ColourLayer(), stored->Pixels()));
-        EXPECT_EQ(game->prefs().GetString("image_1"), storedColour) << "the stored picture is never changed";
+        EXPECT_EQ(game->prefs().GetString(ColourLayerKey(1)), storedColour) << "the stored picture is never changed";
     }
 }
 
@@ -363,7 +363,7 @@ TEST_F(PainterReplayTest, BackPauseAPressAndLeavingStopAReplayWithoutATrace)
         EXPECT_FALSE(painter->IsReplaying());
         EXPECT_TRUE(SamePixels(ColourLayer(), picture)) << "the picture is as it was";
         if (std::string(c.name) == "back") {
-            std::unique_ptr<Texture> stored = ReadTextureFromStore("image_1");
+            std::unique_ptr<Texture> stored = ReadTextureFromStore(ColourLayerKey(1));
             ASSERT_TRUE(stored);
             EXPECT_TRUE(SamePixels(stored->Pixels(), picture)) << "back stores the picture as it was before the replay";
         } else {

@@ -112,8 +112,8 @@ TEST(PainterSceneTest, ABucketFillSurvivesAPauseAndIsThereOnTheNextLaunch)
         size_t i = static_cast<size_t>(x + y * painter.texWidth);
         EXPECT_EQ(coloured[i], (Color32 {painter.Pixels[i].r, 0, 0, 255}));
         game.engine().SetApplicationPaused(true);
-        EXPECT_TRUE(game.prefs().HasKey("image_1"));
-        EXPECT_TRUE(game.prefs().HasKey("startexture_1"));
+        EXPECT_TRUE(game.prefs().HasKey(ColourLayerKey(1)));
+        EXPECT_TRUE(game.prefs().HasKey(StarLayerKey(1)));
         EXPECT_TRUE(game.Find("painterPanel")) << "pausing does not leave the colouring screen";
         EXPECT_EQ(painter.SavedElement, 1) << "nor touch the history";
     }
@@ -350,7 +350,7 @@ TEST(PainterSceneTest, PausingMidStrokeKeepsWhatWasPaintedAndUndoSound)
     pointer.Move(p + Vector2 {8, 0});
     game.engine().SetApplicationPaused(true);
     // The picture as stored while the game is away holds the stroke's glitter.
-    std::unique_ptr<Texture> stored = ReadTextureFromStore("startexture_" + std::to_string(kPicture));
+    std::unique_ptr<Texture> stored = ReadTextureFromStore(StarLayerKey(kPicture));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->Pixels()[centre].a, 255) << "the glitter painted before the pause is stored";
     game.engine().SetApplicationPaused(false);
@@ -464,8 +464,8 @@ TEST(PainterSceneTest, BackStoresBothLayersOfThePictureAndReopeningRestoresThem)
     ASSERT_EQ(stars[static_cast<size_t>(5 + 5 * painter.texWidth)].a, 255) << "the fill laid glitter";
     game.TapObject("Painter.Back");
     auto keys = KeysInWrittenOrder(dir.File("prefs.sqlite3"));
-    auto colour = std::find(keys.begin(), keys.end(), "image_12");
-    auto star = std::find(keys.begin(), keys.end(), "startexture_12");
+    auto colour = std::find(keys.begin(), keys.end(), ColourLayerKey(12));
+    auto star = std::find(keys.begin(), keys.end(), StarLayerKey(12));
     ASSERT_NE(colour, keys.end());
     ASSERT_NE(star, keys.end());
     EXPECT_LT(colour, star) << "the colour layer is written first";
@@ -492,7 +492,7 @@ TEST(PainterSceneTest, AStarLayerSavedOnAnotherScreenIsStretchedToTheCanvas)
     small.SetPixel(0, 0, {255, 255, 255, 255});
     small.SetPixel(1, 0, {255, 255, 255, 0});
     Services().prefs = &game.prefs();
-    WriteTextureToStore("startexture_4", small);
+    WriteTextureToStore(StarLayerKey(4), small);
     Painter& painter = OpenPicture(game, 4);
     ASSERT_EQ(painter.StarTexture->Width(), painter.texWidth);
     ASSERT_EQ(painter.StarTexture->Height(), painter.texHeight);

@@ -30,9 +30,9 @@ TEST_F(StoredPicturesTest, ATwoByTwoPictureRoundTripsWithItsAlpha)
     t.SetPixel(1, 0, {0, 255, 0, 128});
     t.SetPixel(0, 1, {0, 0, 255, 1});
     t.SetPixel(1, 1, {255, 255, 255, 0});
-    WriteTextureToStore("image_3", t);
+    WriteTextureToStore(ColourLayerKey(3), t);
     EXPECT_FALSE(prefs->HasUnflushedChanges()) << "written through at once";
-    auto back = ReadTextureFromStore("image_3");
+    auto back = ReadTextureFromStore(ColourLayerKey(3));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Width(), 2);
     EXPECT_EQ(back->GetPixels32(), t.GetPixels32());
@@ -83,11 +83,11 @@ TEST_F(StoredPicturesTest, EveryUnreadableValueReadsAsNoneWithOneLogLine)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        prefs->DeleteKey("image_9");
+        prefs->DeleteKey(ColourLayerKey(9));
         if (c.value)
-            prefs->SetString("image_9", *c.value);
+            prefs->SetString(ColourLayerKey(9), *c.value);
         Debug::ClearLines();
-        EXPECT_EQ(ReadTextureFromStore("image_9"), nullptr);
+        EXPECT_EQ(ReadTextureFromStore(ColourLayerKey(9)), nullptr);
         EXPECT_EQ(static_cast<int>(Debug::Lines().size()), c.logLines);
     }
 }
@@ -151,27 +151,27 @@ TEST(StoredPicturesSceneTest, LayersFarLargerThanTheCanvasReadAsNone)
         SCOPED_TRACE(c.name);
         Texture layer(c.width, c.height);
         std::fill(layer.Pixels().begin(), layer.Pixels().end(), Color32 {10, 200, 30, 255});
-        WriteTextureToStore("image_4", layer);
+        WriteTextureToStore(ColourLayerKey(4), layer);
         Debug::ClearLines();
-        std::unique_ptr<Texture> back = ReadTextureFromStore("image_4");
+        std::unique_ptr<Texture> back = ReadTextureFromStore(ColourLayerKey(4));
         EXPECT_EQ(back != nullptr, c.read);
         if (back) {
             EXPECT_EQ(back->Width(), c.width);
         }
         ASSERT_EQ(Debug::Lines().size(), c.read ? 0u : 1u);
         if (!c.read) {
-            EXPECT_NE(Debug::Lines()[0].find("image_4"), std::string::npos) << Debug::Lines()[0];
+            EXPECT_NE(Debug::Lines()[0].find(ColourLayerKey(4)), std::string::npos) << Debug::Lines()[0];
             EXPECT_NE(Debug::Lines()[0].find(std::to_string(c.width) + " x " + std::to_string(c.height)), std::string::npos)
                 << Debug::Lines()[0];
-            EXPECT_TRUE(game.prefs().HasKey("image_4")) << "what the child made stays in the store";
+            EXPECT_TRUE(game.prefs().HasKey(ColourLayerKey(4))) << "what the child made stays in the store";
         }
     }
-    game.prefs().SetString("startexture_4", Base64Encode(huge));
+    game.prefs().SetString(StarLayerKey(4), Base64Encode(huge));
     Debug::ClearLines();
-    EXPECT_EQ(ReadTextureFromStore("startexture_4"), nullptr);
+    EXPECT_EQ(ReadTextureFromStore(StarLayerKey(4)), nullptr);
     ASSERT_EQ(Debug::Lines().size(), 1u);
     EXPECT_NE(Debug::Lines()[0].find("16384 x 16384 pixels, more than twice"), std::string::npos) << Debug::Lines()[0];
-    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer("startexture_4"), 1, 100, 100), nullptr) << "thumbnails keep the rule";
+    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer(StarLayerKey(4)), 1, 100, 100), nullptr) << "thumbnails keep the rule";
 }
 
 // A thumbnail is the part of the stored canvas where the line art sits,
@@ -185,7 +185,7 @@ TEST_F(StoredPicturesTest, AThumbnailIsThePictureCutFromItsCanvasAndShrunk)
         for (int x = 0; x < 6; ++x)
             canvas.SetPixel(x, y, y >= 2 && y < 8 ? Color32 {10, 200, 30, 255} : Color32 {250, 0, 0, 255});
     }
-    WriteTextureToStore("image_2", canvas);
+    WriteTextureToStore(ColourLayerKey(2), canvas);
     const struct {
         const char* name;
         float aspect;
@@ -199,7 +199,7 @@ TEST_F(StoredPicturesTest, AThumbnailIsThePictureCutFromItsCanvasAndShrunk)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<Texture> thumbnail = DecodeStoredThumbnail(TakeStoredLayer("image_2"), c.aspect, c.maxSide, c.maxSide);
+        std::unique_ptr<Texture> thumbnail = DecodeStoredThumbnail(TakeStoredLayer(ColourLayerKey(2)), c.aspect, c.maxSide, c.maxSide);
         ASSERT_TRUE(thumbnail);
         EXPECT_EQ(thumbnail->Width(), c.width);
         EXPECT_EQ(thumbnail->Height(), c.height);
@@ -212,7 +212,7 @@ TEST_F(StoredPicturesTest, AThumbnailIsThePictureCutFromItsCanvasAndShrunk)
             EXPECT_EQ(thumbnail->GetPixel(1, 2), green);
         }
     }
-    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer("image_8"), 1, 10, 10), nullptr) << "nothing stored";
+    EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer(ColourLayerKey(8)), 1, 10, 10), nullptr) << "nothing stored";
 }
 
 } // namespace

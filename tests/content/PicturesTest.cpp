@@ -347,7 +347,7 @@ protected:
         display->gameObject().SetActive(false);
         display->targetTexture = own;
         Painter reader;
-        reader.tolerance = painter.tolerance;
+        reader.SetTolerance(painter.Tolerance());
         reader.LoadOutline(target->GetPixels32(), target->Width(), target->Height());
         return TakeOutline(reader, picture, pictureSize);
     }

@@ -158,7 +158,7 @@ TEST_F(FireworkLaunchTest, ABurstBlendsTheStrokeColourWithWhiteOnItsOwnPictureAn
         EXPECT_EQ(burst->parent(), &manager->gameObject());
         auto* emitter = burst->GetComponentInChildren<ParticleSystem>();
         ASSERT_NE(emitter, nullptr);
-        ASSERT_GT(emitter->particleCount(), 1);
+        ASSERT_GT(emitter->ParticleCount(), 1);
         float palest = 0, reddest = 1;
         for (const Particle& p : emitter->particles()) {
             // Red to white: full red, green and blue rising together.
@@ -261,7 +261,7 @@ TEST_F(FireworkLaunchTest, AFlyingFuseIsDrawnByTheFuseLayerAsAFreshLineOfItsPoin
     constexpr int kLayerLayer = 30, kCopyLayer = 31;
     LineLayer& fuses = *manager->FuseLayer;
     fuses.gameObject().layer = kLayerLayer;
-    const Camera& main = *Camera::main();
+    const Camera& main = *Camera::Current();
     RenderTexture layered(540, 960), fresh(540, 960);
     auto camera = [&](RenderTexture& target, int layer) -> Camera& {
         Camera& c = engine.CreateObject("Test camera").AddComponent<Camera>();
@@ -287,7 +287,7 @@ TEST_F(FireworkLaunchTest, AFlyingFuseIsDrawnByTheFuseLayerAsAFreshLineOfItsPoin
 
     const Liveness lineLife = line.gameObject().Life();
     for (int step = 0; lineLife.IsAlive(); ++step) {
-        SCOPED_TRACE(testing::Message() << "step " << step << ", " << fuse.positionCount() << " points left");
+        SCOPED_TRACE(testing::Message() << "step " << step << ", " << fuse.PositionCount() << " points left");
         GameObject& copyObject = engine.CreateObject("Fresh fuse");
         copyObject.layer = kCopyLayer;
         LineRenderer& copy = copyObject.AddComponent<LineRenderer>();
@@ -296,7 +296,7 @@ TEST_F(FireworkLaunchTest, AFlyingFuseIsDrawnByTheFuseLayerAsAFreshLineOfItsPoin
         copy.startWidth = fuse.startWidth;
         copy.endWidth = fuse.endWidth;
         copy.SetColorGradient(fuse.colorGradient());
-        copy.SetPositionCount(fuse.positionCount());
+        copy.SetPositionCount(fuse.PositionCount());
         copy.SetPositions(fuse.positions());
         RenderCameras(layered);
         EXPECT_EQ(layered.GetPixels32(), fresh.GetPixels32());
@@ -305,7 +305,7 @@ TEST_F(FireworkLaunchTest, AFlyingFuseIsDrawnByTheFuseLayerAsAFreshLineOfItsPoin
         Frames(kFramesPerPause);
     }
     Frames(1);
-    EXPECT_EQ(fuses.lineCount(), 0) << "gone with its line";
+    EXPECT_EQ(fuses.LineCount(), 0) << "gone with its line";
     ClearBursts();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/services/AdsMemorySdk.h"
+#include "support/Tap.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
 
@@ -42,11 +43,6 @@ protected:
     {
         engine.input().QueuePointerUp(p);
         engine.RunFrame();
-    }
-    void Tap(Vector2 p)
-    {
-        Down(p);
-        Up(p);
     }
 
     std::vector<GameObject*> Children(bool lines) const
@@ -187,7 +183,7 @@ TEST_F(FireworksManagerTest, EachStrokeGetsItsOwnBrightColour)
 
 TEST_F(FireworksManagerTest, PausingRemovesEveryLineFireworkAndBurstAtOnce)
 {
-    Tap({200, 300}); // its line gone, its bursts still going off
+    Tap(engine, {200, 300}); // its line gone, its bursts still going off
     Down({100, 600});
     Move({440, 600});
     Up({440, 600}); // in flight, long before its end
@@ -199,20 +195,20 @@ TEST_F(FireworksManagerTest, PausingRemovesEveryLineFireworkAndBurstAtOnce)
 
     engine.SetApplicationPaused(true);
     Frames(1);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u);
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u);
     EXPECT_EQ(manager->CurrentLine, nullptr);
     engine.SetApplicationPaused(false);
     Move({300, 200});
     Up({300, 200});
     Frames(30);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u) << "nothing comes back after the pause";
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u) << "nothing comes back after the pause";
 }
 
 TEST_F(FireworksManagerTest, TwoQuickStrokesFlyIndependently)
 {
     const Vector2 a {150, 300}, b {400, 700};
-    Tap(a);
-    Tap(b);
+    Tap(engine, a);
+    Tap(engine, b);
     EXPECT_EQ(Flying().size(), 2u);
     Frames(10);
     EXPECT_EQ(BurstsAt(World(a)), 2u);
@@ -225,7 +221,7 @@ TEST_F(FireworksManagerTest, MutedEffectsFlyAndBurstSilently)
     for (bool muted : {false, true}) {
         SCOPED_TRACE(muted ? "muted" : "sound on");
         sound->EffectMuet = muted;
-        Tap(kCentre);
+        Tap(engine, kCentre);
         ASSERT_EQ(Flying().size(), 1u);
         EXPECT_EQ(Flying()[0]->FindChild("Sound") != nullptr, !muted) << "the flight sound rides on the firework";
         Frames(10);
@@ -283,12 +279,12 @@ TEST_F(FireworksManagerTest, DrawLineOffersEveryOffsetPlusOnethPixelOfTheWalk)
 
 TEST_F(FireworksManagerTest, HidingTheScreenClearsIt)
 {
-    Tap(kCentre);
+    Tap(engine, kCentre);
     Down({100, 200});
     ASSERT_FALSE(Bursts().empty());
     manager->gameObject().parent()->SetActive(false);
     Frames(1);
-    EXPECT_EQ(manager->gameObject().childCount(), 0u);
+    EXPECT_EQ(manager->gameObject().ChildCount(), 0u);
     EXPECT_EQ(manager->CurrentLine, nullptr);
 }
 

@@ -48,7 +48,7 @@ protected:
 
         if (m_withEventSystem) {
             engine.CreateObject("EventSystem").AddComponent<EventSystem>();
-            engine.uiInputHook = [] { EventSystem::current()->Process(); };
+            engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         }
         SceneParts parts;
         parts.engine = &engine;

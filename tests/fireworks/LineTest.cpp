@@ -120,7 +120,7 @@ TEST_F(LineTest, SmoothingALineWithoutPointsShowsNothing)
     line.BezierInterpolate();
     EXPECT_FALSE(line.points.has_value());
     EXPECT_TRUE(line.bezierDrawingPoints.empty());
-    EXPECT_EQ(renderer->positionCount(), 0);
+    EXPECT_EQ(renderer->PositionCount(), 0);
 }
 
 TEST_F(LineTest, CheckRemovesALineWithoutPointsAtTheEndOfTheFrame)

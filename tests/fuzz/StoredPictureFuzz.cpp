@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Services().prefs = store.get();
         return store;
     }();
-    prefs->SetString("image_0", std::string(reinterpret_cast<const char*>(data), size));
-    std::unique_ptr<Texture> texture = ReadTextureFromStore("image_0");
+    prefs->SetString(ColourLayerKey(0), std::string(reinterpret_cast<const char*>(data), size));
+    std::unique_ptr<Texture> texture = ReadTextureFromStore(ColourLayerKey(0));
     if (texture && texture->Pixels().size() != static_cast<size_t>(texture->Width()) * static_cast<size_t>(texture->Height()))
         std::abort();
     Debug::ClearLines();

@@ -22,6 +22,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
+#include "support/Tap.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
 
@@ -91,8 +92,7 @@ protected:
     }
     void Tap(Vector2 p)
     {
-        Down(p);
-        Up(p);
+        ::Tap(input(), p, [this] { game.RunFrames(1); });
     }
 
     // The strokes: the white line objects under the glow manager.

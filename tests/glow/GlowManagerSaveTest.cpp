@@ -209,7 +209,7 @@ TEST_F(GlowManagerSaveTest, ThePictureIsToTheByteWhatTheStrokesDrawingThemselves
     game.RunFrames(70); // past the finish bursts
     Tap(SaveButton());
     ASSERT_EQ(gallery.Saved().size(), 1u);
-    ASSERT_GT(glow->StrokeLayer->lineCount(), 0);
+    ASSERT_GT(glow->StrokeLayer->LineCount(), 0);
 
     // The same moment, with the interface hidden as it was for the picture.
     glow->MainCanvas->alpha = 0;

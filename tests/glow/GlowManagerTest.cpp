@@ -34,7 +34,7 @@ TEST_F(GlowManagerTest, ATapMakesAStrokeOfOnePointTwiceThatSmoothsToNothingAndEn
     auto strokes = Strokes();
     ASSERT_EQ(strokes.size(), 1u);
     GameObject& white = *strokes[0];
-    ASSERT_EQ(white.childCount(), 1u);
+    ASSERT_EQ(white.ChildCount(), 1u);
     GameObject& colour = ColourOf(white);
     EXPECT_EQ(white.name, "White line ");
     EXPECT_EQ(colour.name, "Color line ");
@@ -306,7 +306,7 @@ TEST_F(GlowManagerTest, FinishedStrokesAreDrawnThroughTheStrokeLayerAndTheOneBei
     ExpectDrawnAsByTheStrokesThemselves();
 
     Up({100, 600});
-    EXPECT_EQ(layer.lineCount(), 8) << "released, the last one goes to the layer too";
+    EXPECT_EQ(layer.LineCount(), 8) << "released, the last one goes to the layer too";
     game.RunFrames(1);
     ExpectDrawnAsByTheStrokesThemselves();
 }
@@ -342,7 +342,7 @@ TEST_F(GlowManagerTest, UndoClearAndReopeningLeaveTheScreenAsTheStrokesThemselve
         SCOPED_TRACE(s.name);
         s.step();
         game.RunFrames(2);
-        EXPECT_EQ(glow->StrokeLayer->lineCount(), s.lines);
+        EXPECT_EQ(glow->StrokeLayer->LineCount(), s.lines);
         ExpectDrawnAsByTheStrokesThemselves();
     }
 }

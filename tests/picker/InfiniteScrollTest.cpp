@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiRenderer.h"
 #include "sound/SoundManager.h"
+#include "support/Tap.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ protected:
         ContentPaths::SetDirectory(CONTENT_BUILD_DIR);
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
 
         SoundManager& sounds = engine.CreateObject("SoundManager").AddComponent<SoundManager>();
@@ -132,13 +133,6 @@ protected:
         return state ? state->parameter : "none";
     }
 
-    void Tap(Vector2 p)
-    {
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
     // Presses at the rest point, moves the finger by `distance` pixels over
     // `frames` frames, holds it still until the strip has no speed left, and
     // lets go.
@@ -189,8 +183,8 @@ TEST_F(InfiniteScrollTest, FirstShowSnapsToTheSeventhSwatchAndPaintsWithIt)
     ExpectColour(carousel->tools.AnimTools->color, carousel->m_Colors[6]);
 
     GameObject& port = carousel->viewport->gameObject();
-    ASSERT_EQ(port.childCount(), 6u) << "four strips and two decorations";
-    for (size_t i = 0; i < port.childCount(); ++i)
+    ASSERT_EQ(port.ChildCount(), 6u) << "four strips and two decorations";
+    for (size_t i = 0; i < port.ChildCount(); ++i)
         EXPECT_EQ(port.GetChild(i).activeSelf(), i == 0 || i >= 4) << port.GetChild(i).name;
 }
 
@@ -293,7 +287,7 @@ TEST_F(InfiniteScrollTest, ASnapPaintsWithTheSwatchButLeavesTheSoftEdgeATapSetsI
     ExpectColour(carousel->tools.Brush->color, carousel->m_Colors[4]);
     EXPECT_NEAR(SwatchCentre(4).y, RestPoint().y, 1e-3);
 
-    Tap(SwatchCentre(5));
+    Tap(engine, SwatchCentre(5));
     EXPECT_EQ(carousel->_currentPage, 5);
     ExpectColour(painter->PaintColor, carousel->m_Colors[5]);
     EXPECT_EQ(painter->Mat->GetFloat("_isBrush"), 1);
@@ -309,12 +303,12 @@ TEST_F(InfiniteScrollTest, ATapOnAGlitterSwatchPaintsWithItsPictureAndRetextures
     EXPECT_EQ(LookOf(carousel->tools.Glitter), "Selected");
     Settle();
     GameObject& port = carousel->viewport->gameObject();
-    for (size_t i = 0; i < port.childCount(); ++i)
+    for (size_t i = 0; i < port.ChildCount(); ++i)
         EXPECT_EQ(port.GetChild(i).activeSelf(), i == 1 || i >= 4) << port.GetChild(i).name;
 
     painter->Mat->SetFloat("_isBrush", 1);
     painter->PaintColor = {1, 0, 0, 1};
-    Tap(SwatchCentre(7));
+    Tap(engine, SwatchCentre(7));
     EXPECT_EQ(carousel->_currentPage, 7);
     ExpectColour(painter->PaintColor, Color::White());
     EXPECT_EQ(painter->Mat->GetFloat("_UsePattern"), 1);
@@ -364,7 +358,7 @@ TEST_F(InfiniteScrollTest, DraggingFarMovesSwatchesRoundKeepingTheirIdsAndSnapsT
         EXPECT_EQ(swatch.GetComponent<ColorInfo>()->ID, static_cast<int>(i));
         EXPECT_EQ(strip._pagePositions[i], strip.rtChildren[i]->anchoredPosition);
     }
-    for (size_t i = 1; i < stripObject.childCount(); ++i) {
+    for (size_t i = 1; i < stripObject.ChildCount(); ++i) {
         SCOPED_TRACE("sibling " + std::to_string(i));
         float below = stripObject.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
         float above = stripObject.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;
@@ -434,7 +428,7 @@ void ExpectStripInOrder(const SwatchStrip& strip)
     }
     const GameObject& object = strip.gameObject();
     const float pitch = strip.ChildHeight() + strip.ItemSpacing();
-    for (size_t i = 1; i < object.childCount(); ++i) {
+    for (size_t i = 1; i < object.ChildCount(); ++i) {
         SCOPED_TRACE("sibling " + std::to_string(i));
         float below = object.GetChild(i - 1).transformAs<RectTransform>()->anchoredPosition.y;
         float above = object.GetChild(i).transformAs<RectTransform>()->anchoredPosition.y;

@@ -113,8 +113,8 @@ private:
 TEST_F(SoundManagerTest, FirstStartStoresBothSettingsOffAndStartsTheMusicOnce)
 {
     StartScene();
-    EXPECT_EQ(prefs->GetString("SoundStatut"), "False");
-    EXPECT_EQ(prefs->GetString("MusicStatut"), "False");
+    EXPECT_EQ(prefs->GetString(SoundManager::kEffectsKey), "False");
+    EXPECT_EQ(prefs->GetString(SoundManager::kMusicKey), "False");
     EXPECT_FALSE(soundToggle->isOn());
     EXPECT_FALSE(musicToggle->isOn());
     EXPECT_EQ(Music(), 1);
@@ -129,14 +129,14 @@ class StoredSetting : public SoundManagerTest, public ::testing::WithParamInterf
 TEST_P(StoredSetting, MutesEveryEffectAndTheMusicOnlyWhenExactlyTrue)
 {
     auto [stored, muted] = GetParam();
-    prefs->SetString("SoundStatut", stored);
-    prefs->SetString("MusicStatut", stored);
+    prefs->SetString(SoundManager::kEffectsKey, stored);
+    prefs->SetString(SoundManager::kMusicKey, stored);
     StartScene();
     EXPECT_EQ(soundToggle->isOn(), muted);
     EXPECT_EQ(musicToggle->isOn(), muted);
     EXPECT_EQ(manager->EffectMuet, muted);
     EXPECT_EQ(Music(), muted ? 0 : 1);
-    EXPECT_EQ(prefs->GetString("SoundStatut"), stored) << "start-up does not rewrite a stored setting";
+    EXPECT_EQ(prefs->GetString(SoundManager::kEffectsKey), stored) << "start-up does not rewrite a stored setting";
 
     // The clip each identifier plays last (FinishDrawing plays two).
     const char* newest[] = {"click", "slash", "screenshots", "select colour", "finish 1", "fill", "brush", "save", "trash", "undo",
@@ -166,11 +166,11 @@ TEST_F(SoundManagerTest, MusicOffAndOnAgainLeavesOneMusicObject)
     musicToggle->SetIsOn(true);
     Frame();
     EXPECT_EQ(Music(), 0);
-    EXPECT_EQ(prefs->GetString("MusicStatut"), "True");
+    EXPECT_EQ(prefs->GetString(SoundManager::kMusicKey), "True");
     musicToggle->SetIsOn(false);
     Frame();
     EXPECT_EQ(Music(), 1);
-    EXPECT_EQ(prefs->GetString("MusicStatut"), "False");
+    EXPECT_EQ(prefs->GetString(SoundManager::kMusicKey), "False");
 
     // Both in one frame: the old object is still there when the new one is made.
     musicToggle->SetIsOn(true);
@@ -186,7 +186,7 @@ TEST_F(SoundManagerTest, EffectsToggleMutesLaterEffectsOnly)
     soundToggle->SetIsOn(true);
     manager->PlaySfx(SoundManager::Undo);
     Frame();
-    EXPECT_EQ(prefs->GetString("SoundStatut"), "True");
+    EXPECT_EQ(prefs->GetString(SoundManager::kEffectsKey), "True");
     EXPECT_EQ(Effects(), (std::vector<std::string> {"save@0.3"})) << "a sound already playing goes on";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/Painter.h"
 #include "platform/graphics/Texture.h"
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 // The fill that faster fills are checked against: as plain as a flood fill
 // can be, so that it is correct by inspection.
 
-constexpr int kReferenceTolerance = 200;
+// The game's own threshold; the rule that applies it below is this file's.
+constexpr int kReferenceTolerance = static_cast<int>(Painter::kDefaultTolerance);
 
 // A pixel stops the fill when its red, green and blue are all below the
 // tolerance; alpha does not count.

@@ -14,6 +14,7 @@
 #include "platform/services/Services.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/SceneDump.h"
+#include "support/Tap.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ TestGame::~TestGame()
 
 void TestGame::Tap(float x, float y)
 {
-    Vector2 p {x, static_cast<float>(kHeight) - y};
-    engine().input().QueuePointerDown(p);
-    RunFrames(1);
-    engine().input().QueuePointerUp(p);
-    RunFrames(1);
+    ::Tap(engine().input(), Vector2 {x, static_cast<float>(kHeight) - y}, [this] { RunFrames(1); });
 }
 
 void TestGame::TapObject(const std::string& name)

@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "support/Tap.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         Services().links = &links;
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         canvas = &Ui("Canvas", nullptr, {0, 0});
         canvas->AddComponent<Canvas>();
@@ -69,14 +70,6 @@ protected:
         engine.RunFrame();
         return info;
     }
-    void Tap(const Button& button)
-    {
-        Vector2 p = button.gameObject().transformAs<RectTransform>()->ScreenRect().center();
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
 
     void PassGate()
     {
@@ -101,11 +94,11 @@ TEST_F(GameInfoTest, ShowsTheGameAndEachTapOpensItsLinkOnce)
     EXPECT_EQ(info.Icon->sprite, icon);
     EXPECT_EQ(info.GameName->text, "Meadow Puzzles");
 
-    Tap(*info.Download);
+    Tap(engine, *info.Download);
     EXPECT_TRUE(links.Opened().empty());
     PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/puzzles"}));
-    Tap(*info.Download);
+    Tap(engine, *info.Download);
     PassGate();
     EXPECT_EQ(links.Opened().size(), 2u);
     EXPECT_EQ(staleCalls, 0) << "the template's own listener was removed";
@@ -117,9 +110,9 @@ TEST_F(GameInfoTest, ShowsTheGameAndEachTapOpensItsLinkOnce)
 TEST_F(GameInfoTest, AnEntryWithoutALinkIgnoresTaps)
 {
     GameInfo& info = MakeEntry();
-    Tap(*info.Download);
+    Tap(engine, *info.Download);
     info.SetGameInfo(nullptr, "Nameless", "");
-    Tap(*info.Download);
+    Tap(engine, *info.Download);
     info._Download();
     EXPECT_TRUE(links.Opened().empty());
     EXPECT_FALSE(gate->gameObject().activeSelf()) << "no grown-up is asked about nothing";
@@ -132,7 +125,7 @@ TEST_F(GameInfoTest, AnEntryWithoutAGateOpensNothing)
     GameInfo& info = MakeEntry();
     info.Gate = nullptr;
     info.SetGameInfo(nullptr, "Meadow Puzzles", "https://example.org/puzzles");
-    Tap(*info.Download);
+    Tap(engine, *info.Download);
     EXPECT_TRUE(links.Opened().empty());
     EXPECT_FALSE(gate->gameObject().activeSelf());
 }

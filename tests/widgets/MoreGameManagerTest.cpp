@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
+#include "support/Tap.h"
 #include "widgets/GameInfo.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
         ContentPaths::SetDirectory(CONTENT_BUILD_DIR);
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         GameObject& canvas = engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
         canvas.AddComponent<Canvas>();
@@ -78,14 +79,6 @@ protected:
     GameObject& Content() const { return manager->scrollView->content->gameObject(); }
     PagedScroll& Pages() const { return *manager->scrollView->gameObject().GetComponent<PagedScroll>(); }
     GameInfo& Entry(size_t page) const { return *Content().GetChild(page).GetComponent<GameInfo>(); }
-    void Tap(const Button& button)
-    {
-        Vector2 p = button.gameObject().transformAs<RectTransform>()->ScreenRect().center();
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
 
     void PassGate()
     {
@@ -104,9 +97,9 @@ protected:
 
 TEST_F(MoreGameManagerTest, FirstOpeningBuildsOnePagePerGameInCatalogueOrder)
 {
-    EXPECT_EQ(Content().childCount(), 0u) << "nothing is built before the page is shown";
+    EXPECT_EQ(Content().ChildCount(), 0u) << "nothing is built before the page is shown";
     panel->SetActive(true);
-    ASSERT_EQ(Content().childCount(), 5u);
+    ASSERT_EQ(Content().ChildCount(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
         GameInfo& entry = Entry(i);
@@ -126,7 +119,7 @@ TEST_F(MoreGameManagerTest, FirstOpeningBuildsOnePagePerGameInCatalogueOrder)
     catalogue->moreGame.push_back({});
     panel->SetActive(true);
     engine.RunFrame();
-    ASSERT_EQ(Content().childCount(), 5u) << "built once; later catalogue changes are not shown";
+    ASSERT_EQ(Content().ChildCount(), 5u) << "built once; later catalogue changes are not shown";
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(&Content().GetChild(i), built[i]);
     EXPECT_EQ(Pages().PageCount(), 5);
@@ -136,13 +129,13 @@ TEST_F(MoreGameManagerTest, DownloadButtonOpensTheLinkOfTheGameShown)
 {
     panel->SetActive(true);
     engine.RunFrame();
-    Tap(*Entry(0).Download);
+    Tap(engine, *Entry(0).Download);
     PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0"}));
 
     Pages().GoToPage(3, false);
     engine.RunFrame();
-    Tap(*Entry(3).Download);
+    Tap(engine, *Entry(3).Download);
     PassGate();
     EXPECT_EQ(links.Opened(), (std::vector<std::string> {"https://example.org/game0", "https://example.org/game3"}));
 }

@@ -60,7 +60,7 @@ protected:
     {
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(kStep);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.time().wallClock = [this] { return manualClock ? *manualClock : 1'000 + engine.time().time; };
         // Small enough that a drag of a few percent of a cell is a drag.
         engine.CreateObject("EventSystem").AddComponent<EventSystem>().dragThreshold = 2;

@@ -103,7 +103,7 @@ TEST_F(EngineTest, InstantiateRepointsInnerReferencesAndWakesTheCopy)
     EXPECT_EQ(events, (std::vector<std::string> {"copy:Awake", "copy:OnEnable", "innercopy:Awake", "innercopy:OnEnable"}));
     auto* copyRoot = copy.GetComponent<Recorder>();
     ASSERT_NE(copyRoot, nullptr);
-    ASSERT_EQ(copy.childCount(), 1u);
+    ASSERT_EQ(copy.ChildCount(), 1u);
     EXPECT_EQ(copyRoot->target, &copy.GetChild(0));
     EXPECT_EQ(copyRoot->partner, copy.GetChild(0).GetComponent<Recorder>());
     EXPECT_EQ(copy.GetChild(0).GetComponent<Recorder>()->partner, &outside) << "references outside the template stay";

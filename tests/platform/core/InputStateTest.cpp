@@ -152,7 +152,6 @@ TEST(InputStateTest, EachPointerReportsItsOwnMovement)
     in.BeginFrame();
     EXPECT_EQ(in.Pointer(PointerId::Primary).delta, (Vector2 {-6, 0}));
     EXPECT_EQ(in.Pointer(PointerId::Second).delta, (Vector2 {10, 3}));
-    EXPECT_EQ(in.PointerDelta(), (Vector2 {-6, 0}));
     in.BeginFrame();
     EXPECT_EQ(in.Pointer(PointerId::Second).delta, (Vector2 {0, 0}));
 }

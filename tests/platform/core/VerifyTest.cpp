@@ -64,7 +64,7 @@ TEST_F(VerifyTest, AChildListKeepsItsShapeWhileItIsWalked)
         }
     });
     EXPECT_EQ(visited, (std::vector<std::string> {"a", "b"}));
-    ASSERT_EQ(parent.childCount(), 3u);
+    ASSERT_EQ(parent.ChildCount(), 3u);
     EXPECT_EQ(&parent.GetChild(0), &a);
     EXPECT_EQ(parent.GetChild(2).name, "c");
     EXPECT_EQ(LinesMentioning("Refused"), 2u);

@@ -58,8 +58,8 @@ TEST_F(CameraTest, ATargetTextureSetsThePixelSize)
 {
     RenderTexture target(300, 500);
     camera.targetTexture = &target;
-    EXPECT_EQ(camera.pixelWidth(), 300);
-    EXPECT_EQ(camera.pixelHeight(), 500);
+    EXPECT_EQ(camera.PixelWidth(), 300);
+    EXPECT_EQ(camera.PixelHeight(), 500);
     ExpectNear(camera.ScreenToWorldPoint({300, 500, 0}), {3 + 3, 3, -10}, 1e-5f);
 }
 
@@ -73,7 +73,7 @@ TEST_F(CameraTest, RayStartsOnTheNearPlaneAndLooksAlongZ)
 
 TEST_F(CameraTest, MainIsTheFirstActiveEnabledCameraMarkedMain)
 {
-    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::Current(), nullptr);
     auto& hidden = engine.CreateObject("Hidden").AddComponent<Camera>();
     hidden.isMainCamera = true;
     hidden.gameObject().SetActive(false);
@@ -84,7 +84,7 @@ TEST_F(CameraTest, MainIsTheFirstActiveEnabledCameraMarkedMain)
     marked.isMainCamera = true;
     engine.Start();
 
-    EXPECT_EQ(Camera::main(), &marked);
+    EXPECT_EQ(Camera::Current(), &marked);
 }
 
 }

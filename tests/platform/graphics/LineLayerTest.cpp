@@ -253,7 +253,7 @@ TEST_F(LineLayerTest, TakingLinesOutStaysExactWhereTheirLightOverflowed)
     EndFrame();
     ExpectSamePicture();
     EXPECT_GT(layered.GetPixel(8, 8).r, 200) << "one dot's light is left";
-    EXPECT_EQ(layer.lineCount(), 4);
+    EXPECT_EQ(layer.LineCount(), 4);
 }
 
 }

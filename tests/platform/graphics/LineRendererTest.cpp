@@ -262,7 +262,7 @@ TEST_F(LineRendererTest, BrokenPositionsAndIndicesAreLoggedAndSkipped)
     line.SetPosition(7, {1, 1, 0});
     EXPECT_EQ(line.GetPosition(-1), Vector3 {});
     line.SetPositionCount(-2);
-    EXPECT_EQ(line.positionCount(), 0);
+    EXPECT_EQ(line.PositionCount(), 0);
     line.SetPositionCount(3);
     line.SetPositions(std::vector<Vector3> {{4, 16, 0}, {nan, 3, 0}, {28, 16, 0}});
     Draw();

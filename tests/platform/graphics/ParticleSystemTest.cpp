@@ -99,7 +99,7 @@ TEST_F(ParticleSystemTest, EmitsItsBurstsAndRateOnTheirTimeline)
             RunFrames(check.frame - ran);
             ran = check.frame;
             SCOPED_TRACE(testing::Message() << "after frame " << check.frame);
-            EXPECT_NEAR(system.particleCount(), check.count, c.tolerance);
+            EXPECT_NEAR(system.ParticleCount(), check.count, c.tolerance);
         }
         Destroy(&system.gameObject());
         Destroy(&original);
@@ -113,13 +113,13 @@ TEST_F(ParticleSystemTest, ParticlesDieAfterTheirLifetime)
         s.main.startLifetime = 0.5f;
         s.main.duration = 0.1f;
     });
-    ASSERT_EQ(system.particleCount(), 6);
+    ASSERT_EQ(system.ParticleCount(), 6);
 
     RunFrames(28);
-    EXPECT_EQ(system.particleCount(), 6);
+    EXPECT_EQ(system.ParticleCount(), 6);
     EXPECT_TRUE(system.isPlaying());
     RunFrames(3);
-    EXPECT_EQ(system.particleCount(), 0);
+    EXPECT_EQ(system.ParticleCount(), 0);
     EXPECT_FALSE(system.isPlaying()) << "a finished system that is not looping stops once its last particle dies";
 }
 
@@ -128,7 +128,7 @@ TEST_F(ParticleSystemTest, ConstantStartColourIsExact)
     const Color colour {0.2f, 0.45f, 0.9f, 0.75f};
     ParticleSystem& system = AddBurst(engine.CreateObject("Burst"), 20,
         [&](ParticleSystem& s) { s.main.startColor = ParticleColor::Constant(colour); });
-    ASSERT_EQ(system.particleCount(), 20);
+    ASSERT_EQ(system.ParticleCount(), 20);
     for (const Particle& p : system.particles()) {
         EXPECT_EQ(p.startColor, colour);
         EXPECT_EQ(system.CurrentColor(p), colour);
@@ -140,7 +140,7 @@ TEST_F(ParticleSystemTest, RandomBetweenGivesEachParticleItsOwnBlend)
     const Color a {1, 0, 0.2f, 1}, b {0.4f, 1, 0.8f, 0.5f};
     ParticleSystem& system = AddBurst(engine.CreateObject("Burst"), 50,
         [&](ParticleSystem& s) { s.main.startColor = ParticleColor::RandomBetween(a, b); });
-    ASSERT_EQ(system.particleCount(), 50);
+    ASSERT_EQ(system.ParticleCount(), 50);
 
     auto between = [](float v, float x, float y) { return v >= std::min(x, y) && v <= std::max(x, y); };
     int differing = 0;
@@ -166,7 +166,7 @@ TEST_F(ParticleSystemTest, InstantiateCopiesSettingsAndOnlyTheCopyPlays)
     });
     ParticleSystem& childSystem = AddBurst(engine.CreateObject("Sparks", &original), 5);
     rootSystem.Emit(3);
-    ASSERT_EQ(rootSystem.particleCount(), 3);
+    ASSERT_EQ(rootSystem.ParticleCount(), 3);
 
     GameObject& copy = Instantiate(original);
     auto systems = copy.GetComponentsInChildren<ParticleSystem>();
@@ -176,15 +176,15 @@ TEST_F(ParticleSystemTest, InstantiateCopiesSettingsAndOnlyTheCopyPlays)
     EXPECT_EQ(copiedRoot.main.startLifetime, 0.75f);
     EXPECT_EQ(copiedRoot.shape.shapeType, ParticleShapeType::Circle);
     EXPECT_EQ(copiedRoot.shape.radius, 2);
-    EXPECT_EQ(copiedRoot.particleCount(), 8) << "the template's own particles stay with the template";
-    EXPECT_EQ(systems[1]->particleCount(), 5);
+    EXPECT_EQ(copiedRoot.ParticleCount(), 8) << "the template's own particles stay with the template";
+    EXPECT_EQ(systems[1]->ParticleCount(), 5);
     EXPECT_TRUE(copiedRoot.isPlaying());
     EXPECT_TRUE(systems[1]->isPlaying());
 
     RunFrames(10);
     EXPECT_FALSE(rootSystem.isPlaying());
     EXPECT_FALSE(childSystem.isPlaying());
-    EXPECT_EQ(rootSystem.particleCount(), 3);
+    EXPECT_EQ(rootSystem.ParticleCount(), 3);
     EXPECT_EQ(rootSystem.particles()[0].age, 0.0f) << "a template never runs";
     EXPECT_GT(copiedRoot.particles()[0].age, 0);
 }
@@ -220,7 +220,7 @@ TEST_F(ParticleSystemTest, ShapesSetWhereParticlesStartAndWhereTheyFly)
             s.shape = c.shape;
         });
         system.Emit(40);
-        ASSERT_EQ(system.particleCount(), 40);
+        ASSERT_EQ(system.ParticleCount(), 40);
         for (const Particle& p : system.particles())
             EXPECT_TRUE(c.holds(p)) << "at " << p.position.x << "," << p.position.y << " moving " << p.velocity.x << ","
                                     << p.velocity.y;
@@ -241,7 +241,7 @@ TEST_F(ParticleSystemTest, LocalParticlesFollowTheEmitterAndWorldOnesStay)
         system.Emit(1);
         object.transform().localPosition = {5, 1, 0};
         RunFrames(2);
-        ASSERT_EQ(system.particleCount(), 1);
+        ASSERT_EQ(system.ParticleCount(), 1);
         EXPECT_EQ(system.WorldPosition(system.particles()[0]), c.seenAt);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(ParticleSystemTest, GravityAndRampsChangeParticlesOverTheirLife)
         s.alphaOverLifetime = {true, 1, 0.5f};
     });
     RunFrames(30);
-    ASSERT_EQ(system.particleCount(), 1);
+    ASSERT_EQ(system.ParticleCount(), 1);
     const Particle& p = system.particles()[0];
     EXPECT_NEAR(p.velocity.y, -9.81f * 0.5f, 1e-3f);
     EXPECT_LT(p.position.y, 0);
@@ -295,7 +295,7 @@ TEST_F(ParticleSystemTest, BrokenSettingsEmitNothingAndNeverHang)
             c.spoil(s);
         });
         RunFrames(60);
-        EXPECT_EQ(system.particleCount(), c.expected);
+        EXPECT_EQ(system.ParticleCount(), c.expected);
         Destroy(&object);
     }
     Debug::SetEchoToStderr(true);
@@ -313,7 +313,7 @@ TEST_F(ParticleSystemTest, DelayedDestroyAfterTheStartLifetimeRemovesTheBurst)
     Destroy(&copy, copy.GetComponent<ParticleSystem>()->main.startLifetime);
     RunFrames(57);
     ASSERT_EQ(engine.Find("Burst"), &copy);
-    EXPECT_EQ(copy.GetComponent<ParticleSystem>()->particleCount(), 10);
+    EXPECT_EQ(copy.GetComponent<ParticleSystem>()->ParticleCount(), 10);
     RunFrames(5);
     EXPECT_EQ(engine.Find("Burst"), nullptr);
     EXPECT_TRUE(engine.RootObjects().empty());

@@ -554,7 +554,7 @@ TEST_F(FrameComposerTest, LiveParticlesChangeThePictureEveryFrameUntilTheyDie)
     ASSERT_FALSE(Frame());
     Change([](Scene& s) { s.particles->Emit(4); });
     int drawn = 0;
-    while (changes.particles->particleCount() > 0 && drawn < 60) {
+    while (changes.particles->ParticleCount() > 0 && drawn < 60) {
         ASSERT_TRUE(Frame()) << "frame " << drawn << " with live particles";
         ++drawn;
         ASSERT_TRUE(ShowsWhatDrawingEverythingShows()) << "frame " << drawn;

@@ -38,30 +38,6 @@ TEST(NotificationJsonTest, TrickyTextAndExactNumbersSurviveARoundTrip)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << "brackets and one entry a line:\n" << text;
 }
 
-TEST(NotificationJsonTest, QuoteEscapesWhatJsonRequiresAndKeepsUtf8)
-{
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"plain", R"("plain")"},
-        {"a\"b", R"("a\"b")"},
-        {"a\\b", R"("a\\b")"},
-        {"\n\t\r\b\f", R"("\n\t\r\b\f")"},
-        {"\x01\x1f", R"("\u0001\u001f")"},
-        {std::string(1, '\0'), R"("\u0000")"},
-        {"é🎨", "\"é🎨\""},
-        {"bad \xff byte", "\"bad \xEF\xBF\xBD byte\""},
-        {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(NotificationJson::Quote(c.in), c.out);
-    }
-}
-
 TEST(NotificationJsonTest, ReadsJsonFromOtherWritersAndFillsDefaults)
 {
     std::string text = " [ {\"message\":\"caf\\u00e9 \\ud83c\\udfa8 \\/\",\"extra\":{\"nested\":[null,1e3]},"

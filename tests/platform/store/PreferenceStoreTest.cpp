@@ -308,7 +308,7 @@ TEST_F(PreferenceStoreTest, ChangesARunCouldNotSaveAreMergedByTheNextRun)
 {
     {
         auto store = OpenStore();
-        store->SetString("image_3", "old colouring");
+        store->SetString("picture 3", "old colouring");
         store->SetInt("gone", 1);
         ASSERT_TRUE(store->Flush());
     }
@@ -317,8 +317,8 @@ TEST_F(PreferenceStoreTest, ChangesARunCouldNotSaveAreMergedByTheNextRun)
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         auto store = OpenStore();
-        EXPECT_EQ(store->GetString("image_3"), "old colouring");
-        store->SetString("image_3", std::string("new colouring\n\0with any bytes", 30));
+        EXPECT_EQ(store->GetString("picture 3"), "old colouring");
+        store->SetString("picture 3", std::string("new colouring\n\0with any bytes", 30));
         store->SetFloat("volume", 0.25f);
         store->DeleteKey("gone");
         EXPECT_FALSE(store->FlushAtExit(0.05));
@@ -331,7 +331,7 @@ TEST_F(PreferenceStoreTest, ChangesARunCouldNotSaveAreMergedByTheNextRun)
     Debug::ClearLines();
     {
         auto store = OpenStore();
-        EXPECT_EQ(store->GetString("image_3"), std::string("new colouring\n\0with any bytes", 30));
+        EXPECT_EQ(store->GetString("picture 3"), std::string("new colouring\n\0with any bytes", 30));
         EXPECT_EQ(store->GetFloat("volume"), 0.25f);
         EXPECT_FALSE(store->HasKey("gone"));
         EXPECT_FALSE(store->HasUnflushedChanges()) << "merged and written at once";
@@ -339,7 +339,7 @@ TEST_F(PreferenceStoreTest, ChangesARunCouldNotSaveAreMergedByTheNextRun)
     }
     EXPECT_FALSE(fs::exists(recovery));
     auto store = OpenStore();
-    EXPECT_EQ(store->GetString("image_3"), std::string("new colouring\n\0with any bytes", 30));
+    EXPECT_EQ(store->GetString("picture 3"), std::string("new colouring\n\0with any bytes", 30));
     EXPECT_FALSE(store->HasKey("gone"));
 }
 
@@ -603,7 +603,7 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadAndNeverMovedAside)
 {
     {
         auto store = OpenStore();
-        store->SetString("image_0", "a colouring");
+        store->SetString("picture 0", "a colouring");
         ASSERT_TRUE(store->Flush());
     }
     // Another program holds the file exclusively, as after its own write in
@@ -617,7 +617,7 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadAndNeverMovedAside)
     {
         auto store = OpenStore();
         store->SetClockForTesting([&] { return now; });
-        EXPECT_EQ(store->GetString("image_0"), "a colouring") << "the child's pictures still show";
+        EXPECT_EQ(store->GetString("picture 0"), "a colouring") << "the child's pictures still show";
         EXPECT_TRUE(store->IsSavingPaused());
         store->SetInt("stars", 2);
         now += 10;
@@ -630,7 +630,7 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadAndNeverMovedAside)
     EXPECT_TRUE(MovedAsideFiles().empty());
     auto store = OpenStore();
     EXPECT_EQ(store->GetInt("stars"), 2);
-    EXPECT_EQ(store->GetString("image_0"), "a colouring");
+    EXPECT_EQ(store->GetString("picture 0"), "a colouring");
     EXPECT_EQ(store->GetInt("x"), 1);
 
     // A dangling link where the store should be is not damage either.

@@ -20,7 +20,7 @@ protected:
     {
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         events = &engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         canvas = &engine.CreateObject("Canvas", nullptr, std::make_unique<RectTransform>());
         canvas->AddComponent<Canvas>();

@@ -11,6 +11,7 @@
 #include "platform/ui/PagedScroll.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "support/Tap.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     {
         Screen::Set(540, 960, 160);
         engine.SetFixedStep(1.0 / 60.0);
-        engine.uiInputHook = [] { EventSystem::current()->Process(); };
+        engine.uiInputHook = [] { EventSystem::Current()->Process(); };
         engine.CreateObject("EventSystem").AddComponent<EventSystem>();
         GameObject& canvas = Ui("Canvas", nullptr, {}, {0, 0});
         canvas.AddComponent<Canvas>();
@@ -104,14 +105,6 @@ protected:
     }
     // Screen pixels of a canvas position relative to the centre.
     static Vector2 At(Vector2 units) { return {270 + units.x * 0.8f, 480 + units.y * 0.8f}; }
-    void Tap(const Button& button)
-    {
-        Vector2 p = button.gameObject().transformAs<RectTransform>()->ScreenRect().center();
-        engine.input().QueuePointerDown(p);
-        engine.RunFrame();
-        engine.input().QueuePointerUp(p);
-        engine.RunFrame();
-    }
     // From the gallery's centre, `frames` moves of `step` pixels; a pause
     // before the release, or a release on the move.
     void Swipe(Vector2 step, int frames, bool pauseBeforeRelease)
@@ -256,20 +249,20 @@ INSTANTIATE_TEST_SUITE_P(Swipes, PagedScrollSwipeTest,
 TEST_F(PagedScrollTest, ButtonsTurnPagesAndStopAtTheEnds)
 {
     Build(3);
-    Tap(*paged->nextButton);
+    Tap(engine, *paged->nextButton);
     Frames(18);
     EXPECT_EQ(paged->CurrentPage(), 1);
     EXPECT_EQ(content->anchoredPosition.x, -600);
     EXPECT_TRUE(paged->previousButton->interactable());
     ExpectMarksShow(1);
-    Tap(*paged->nextButton);
-    Tap(*paged->nextButton);
+    Tap(engine, *paged->nextButton);
+    Tap(engine, *paged->nextButton);
     Frames(18);
     EXPECT_EQ(paged->CurrentPage(), 2);
     EXPECT_FALSE(paged->nextButton->interactable());
-    Tap(*paged->nextButton);
+    Tap(engine, *paged->nextButton);
     EXPECT_EQ(paged->CurrentPage(), 2);
-    Tap(*paged->previousButton);
+    Tap(engine, *paged->previousButton);
     Frames(18);
     EXPECT_EQ(paged->CurrentPage(), 1);
     EXPECT_EQ(content->anchoredPosition.x, -600);
@@ -318,7 +311,7 @@ TEST_F(PagedScrollTest, ATapOnAPageMarkGoesToItsPage)
 TEST_F(PagedScrollTest, ADragThatStartsOnAButtonTurnsThePageWithoutClickingIt)
 {
     Build(3);
-    Tap(*pageButton);
+    Tap(engine, *pageButton);
     ASSERT_EQ(pageButtonClicks, 1) << "the button works inside the gallery";
     Swipe({-20, 0}, 10, true);
     Frames(18);
@@ -337,7 +330,7 @@ TEST_F(PagedScrollTest, SetupAgainTakesTheContentsChildrenAfresh)
     EXPECT_EQ(content->anchoredPosition.x, 0);
     EXPECT_NEAR(InViewport(2).x, 1200, 1e-2);
     engine.RunFrame();
-    EXPECT_EQ(paged->pageMarksContainer->gameObject().childCount(), 3u) << "the old marks are gone";
+    EXPECT_EQ(paged->pageMarksContainer->gameObject().ChildCount(), 3u) << "the old marks are gone";
     ExpectMarksShow(0);
     EXPECT_TRUE(paged->nextButton->gameObject().activeSelf());
 }
