@@ -1,11 +1,30 @@
 #include "app/DecodeQueue.h"
 
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+
+PendingDecode::PendingDecode(Job job) : m_job(std::move(job))
+{
+    BackgroundWork::Started();
+}
+
+PendingDecode::~PendingDecode()
+{
+    if (m_state == State::Waiting || m_state == State::Running)
+        BackgroundWork::Finished();
+}
+
+void PendingDecode::SettleLocked(State state)
+{
+    if (m_state == State::Waiting || m_state == State::Running)
+        BackgroundWork::Finished();
+    m_state = state;
+}
 
 bool PendingDecode::IsDone() const
 {
@@ -27,7 +46,7 @@ void PendingDecode::Cancel()
         std::lock_guard lock(m_mutex);
         dropped = std::move(m_job);
         result = std::move(m_result);
-        m_state = State::Cancelled;
+        SettleLocked(State::Cancelled);
     }
     m_settled.notify_all();
 }
@@ -48,7 +67,7 @@ void PendingDecode::Finish(std::unique_ptr<Texture> result)
         if (m_state != State::Running)
             return; // cancelled while it ran: the result goes with this call
         m_result = std::move(result);
-        m_state = State::Done;
+        SettleLocked(State::Done);
     }
     m_settled.notify_all();
 }

@@ -17,7 +17,8 @@ class PendingDecode {
 public:
     using Job = std::function<std::unique_ptr<Texture>()>;
 
-    explicit PendingDecode(Job job) : m_job(std::move(job)) {}
+    explicit PendingDecode(Job job);
+    ~PendingDecode();
     PendingDecode(const PendingDecode&) = delete;
     PendingDecode& operator=(const PendingDecode&) = delete;
 
@@ -39,6 +40,8 @@ private:
     void Finish(std::unique_ptr<Texture> result);
     // Blocks until a job another thread runs has finished.
     void WaitUntilSettled();
+    // Moves to Done or Cancelled, telling the count of background work once.
+    void SettleLocked(State state);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_settled;

@@ -6,6 +6,7 @@
 #include "app/SetImage.h"
 #include "canvas/RecordStore.h"
 #include "canvas/StoredPictures.h"
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/run/HostFiles.h"
@@ -92,9 +93,14 @@ void OwnPageShelf::Start()
         return;
     }
     m_pages = std::make_shared<OwnPages>(folder, style);
+    BackgroundWork::Started();
     try {
-        m_listing = std::async(std::launch::async, [pages = m_pages] { return pages->List(); });
+        m_listing = std::async(std::launch::async, [pages = m_pages] {
+            BackgroundWork::FinishedAtEnd counted;
+            return pages->List();
+        });
     } catch (const std::exception& error) {
+        BackgroundWork::Finished();
         Debug::Log(std::string("Own pages: cannot start reading the pages folder: ") + error.what());
         m_pages.reset();
         m_isListed = true;
@@ -171,10 +177,15 @@ void OwnPageShelf::StartNextDrop()
         return;
     std::string path = std::move(m_drops.front());
     m_drops.pop_front();
+    BackgroundWork::Started();
     try {
         // Copying and hashing a large photo takes a while: off the frame loop.
-        m_drop = std::async(std::launch::async, [pages = m_pages, path] { return pages->Import(path); });
+        m_drop = std::async(std::launch::async, [pages = m_pages, path] {
+            BackgroundWork::FinishedAtEnd counted;
+            return pages->Import(path);
+        });
     } catch (const std::exception& error) {
+        BackgroundWork::Finished();
         Debug::Log("Own pages: cannot start adding " + path + ": " + error.what());
     }
 }

@@ -147,7 +147,7 @@ struct CommandRule {
     ArgumentParser Parse;
 };
 
-constexpr std::array<CommandRule, 19> Rules {{
+constexpr std::array<CommandRule, 20> Rules {{
     {"down", ScriptCommandKind::Down, "X Y in window pixels", &OnePoint},
     {"move", ScriptCommandKind::Move, "X Y in window pixels", &OnePoint},
     {"up", ScriptCommandKind::Up, "", &NoArguments},
@@ -165,6 +165,7 @@ constexpr std::array<CommandRule, 19> Rules {{
     {"tap-object", ScriptCommandKind::TapObject, "the NAME of an object or a Class.Operation", &RestOfLine},
     {"wait", ScriptCommandKind::Wait, "SECONDS, a number of 0 or more", &WaitArguments},
     {"frames", ScriptCommandKind::Frames, "N, a whole number of 0 or more", &FramesArguments},
+    {"settle", ScriptCommandKind::Settle, "SECONDS, a number of 0 or more", &WaitArguments},
     {"pause", ScriptCommandKind::Pause, "", &NoArguments},
     {"resume", ScriptCommandKind::Resume, "", &NoArguments},
     {"screenshot", ScriptCommandKind::Screenshot, "a PATH for the PNG", &RestOfLine},

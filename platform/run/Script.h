@@ -22,6 +22,7 @@ enum class ScriptCommandKind {
     TapObject,  // Text: an object name or "Class.Operation"
     Wait,       // Seconds
     Frames,     // Frames
+    Settle,     // Seconds: at most, of real time
     Pause,
     Resume,
     Screenshot, // Text: path

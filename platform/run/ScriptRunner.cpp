@@ -1,10 +1,12 @@
 #include "platform/run/ScriptRunner.h"
 
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -149,6 +151,31 @@ bool ScriptRunner::Step(const ScriptCommand& command, ScriptHost& host)
         if (frame + 1 == m_waitFrames)
             NextCommand();
         return true;
+    case ScriptCommandKind::Settle: {
+        // Frame by frame, at about the pace of a real window so that the
+        // game's clock keeps to the threads', until the background work has
+        // been done for a few frames in a row: the frame loop takes a result
+        // and may hand out more work from it.
+        constexpr int kQuietFramesNeeded = 5;
+        const auto now = std::chrono::steady_clock::now();
+        if (frame == 0) {
+            m_settleStart = now;
+            m_quietFrames = 0;
+        }
+        m_quietFrames = BackgroundWork::Running() == 0 ? m_quietFrames + 1 : 0;
+        if (m_quietFrames >= kQuietFramesNeeded) {
+            NextCommand();
+            return true;
+        }
+        if (std::chrono::duration<double>(now - m_settleStart).count() >= command.Seconds) {
+            Debug::Log("line " + std::to_string(command.Line) + ": the background work has not settled in "
+                + std::to_string(command.Seconds) + " s; going on");
+            NextCommand();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        return true;
+    }
     case ScriptCommandKind::Pause:
         host.SetPaused(true);
         NextCommand();

@@ -4,6 +4,7 @@
 #include "platform/core/Math.h"
 #include "platform/run/Script.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,6 +85,9 @@ private:
     int64_t m_frameInCommand = 0;
     // Length of the current wait or frames command, fixed when it starts.
     int64_t m_waitFrames = 0;
+    // A settle: when it began, and the frames in a row without background work.
+    std::chrono::steady_clock::time_point m_settleStart;
+    int m_quietFrames = 0;
     bool m_finished = false;
     bool m_quitRequested = false;
     bool m_warnedAboutFrameStep = false;

@@ -144,7 +144,10 @@ to_last_page() {
   echo "tap-object GameManager._DrawButton"
   echo "wait 3"
   for _ in $(seq 12); do echo "tap-object NextPageButton"; echo "wait 0.4"; done
-  echo "wait 6"
+  # The pages are made into line art on the game's threads, however long
+  # that takes on this machine.
+  echo "settle 120"
+  echo "wait 1"
 }
 { to_last_page; echo "screenshot $WORK/gallery.png"; echo "dump $WORK/gallery.json"; echo "tap-object Image 1000"; echo "wait 3"; echo "dump $WORK/canvas.json"; } >"$WORK/look.txt"
 headless --offline --script "$WORK/look.txt" --data-dir "$DATA" --pictures-dir "$WORK/pictures" || fail "the first run exited with $?"
@@ -357,7 +360,8 @@ PY
   echo "tap-object GameManager._DrawButton"
   echo "wait 3"
   for _ in $(seq 5); do echo "tap-object NextPageButton"; echo "wait 0.4"; done
-  echo "wait 5"
+  echo "settle 120"
+  echo "wait 1"
   echo "screenshot $WORK/many.png"
   echo "dump $WORK/many.json"
 } >"$WORK/many.txt"

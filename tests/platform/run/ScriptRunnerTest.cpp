@@ -1,5 +1,8 @@
 #include "platform/run/ScriptRunner.h"
 
+#include "platform/core/BackgroundWork.h"
+#include "platform/core/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,6 +148,40 @@ TEST_F(ScriptRunnerTest, WaitsLastWholeFramesOfTheStep)
         ASSERT_FALSE(m_host.Calls.empty());
         EXPECT_EQ(m_host.Calls[m_host.Calls.size() - 2], std::to_string(c.DownFrame) + " down 1,999");
     }
+}
+
+// A settle goes on while the game's threads have work, ends five quiet
+// frames after it is done, and gives up (logged) after its seconds.
+TEST_F(ScriptRunnerTest, SettleWaitsForTheBackgroundWork)
+{
+    BackgroundWork::Started();
+    auto parsed = ParseScript("settle 30\ntap 1 1");
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed));
+    m_runner.emplace(std::get<Script>(std::move(parsed)));
+    for (m_host.Frame = 1; m_host.Frame <= 4; ++m_host.Frame)
+        m_runner->BeginFrame(m_host);
+    EXPECT_TRUE(m_host.Calls.empty()) << "the work is still running";
+    BackgroundWork::Finished();
+    for (; m_host.Frame <= 8; ++m_host.Frame)
+        m_runner->BeginFrame(m_host);
+    EXPECT_TRUE(m_host.Calls.empty()) << "four quiet frames are not enough";
+    m_runner->BeginFrame(m_host);
+    m_runner->BeginFrame(m_host);
+    ASSERT_FALSE(m_host.Calls.empty());
+    EXPECT_EQ(m_host.Calls.front(), "9 down 1,999");
+
+    BackgroundWork::Started();
+    m_host.Calls.clear();
+    Debug::ClearLines();
+    const int end = Play("settle 0.05\ntap 1 1");
+    BackgroundWork::Finished();
+    EXPECT_GT(end, 1);
+    EXPECT_LT(end, 100) << "a settle that cannot end goes on after its seconds";
+    ASSERT_FALSE(m_host.Calls.empty());
+    bool logged = false;
+    for (const std::string& line : Debug::Lines())
+        logged |= line.find("has not settled in") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(ScriptRunnerTest, TapObjectLooksUpItsTargetWhenItRuns)

@@ -170,7 +170,7 @@ TEST(ScriptTest, MalformedLinesReportTheFirstBadLine)
         {"screenshot", 1, "line 1: 'screenshot' expects a PATH for the PNG, got 'screenshot'"},
         {"dump   ", 1, "line 1: 'dump' expects a PATH for the scene dump, got 'dump'"},
         {"tap 1 2\nTap 1 2\njump", 2,
-            "line 2: unknown command 'Tap' in 'Tap 1 2'; the commands are down, move, up, down2, move2, up2, tap, drag, right-drag, pinch, wheel, tap-object, wait, frames, pause, resume, screenshot, dump, quit"},
+            "line 2: unknown command 'Tap' in 'Tap 1 2'; the commands are down, move, up, down2, move2, up2, tap, drag, right-drag, pinch, wheel, tap-object, wait, frames, settle, pause, resume, screenshot, dump, quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
