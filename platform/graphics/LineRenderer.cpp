@@ -50,6 +50,9 @@ constexpr size_t kColorTableSize = 256;
 constexpr int64_t kCellsPerBand = 12 * 1024;
 constexpr int64_t kPixelsPerBand = 16 * 1024;
 constexpr int kLeastRowsPerBand = 4;
+// At most this many threads draw one renderer: each frame holds many of
+// them, and a band whose thread was put aside holds up the whole frame.
+constexpr int kMostBands = 4;
 constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -522,7 +525,8 @@ void LineRenderer::Render(RenderContext& context) const
         return;
     WorkerPool& pool = WorkerPool::Shared();
     const int64_t lit = static_cast<int64_t>(endLit - firstLit);
-    const int parts = static_cast<int>(std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, lit), 1, pool.ThreadCount()));
+    const int parts = static_cast<int>(
+        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, lit), 1, std::min(kMostBands, pool.ThreadCount())));
     if (parts == 1) {
         shadeBands(firstLit, endLit);
         return;
@@ -646,8 +650,8 @@ void LineRenderer::Raster::RunsInBands(const std::vector<Piece>& pieces, Rows ro
     }
     WorkerPool& pool = WorkerPool::Shared();
     const int count = rows.last - rows.first + 1;
-    const int bands = static_cast<int>(
-        std::clamp<int64_t>(std::min<int64_t>(cells / kCellsPerBand, count / kLeastRowsPerBand), 1, pool.ThreadCount()));
+    const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(cells / kCellsPerBand, count / kLeastRowsPerBand),
+        1, std::min(kMostBands, pool.ThreadCount())));
     if (bands == 1) {
         RunsOf(pieces, rows, width, out);
         return;

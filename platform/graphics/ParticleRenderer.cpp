@@ -23,6 +23,9 @@ std::atomic<bool> g_reportedNoPass { false };
 // thread for.
 constexpr int64_t kPixelsPerBand = 24 * 1024;
 constexpr int kRowsPerBand = 8;
+// At most this many threads draw one renderer: each frame holds many of
+// them, and a band whose thread was put aside holds up the whole frame.
+constexpr int kMostBands = 4;
 
 // One particle's square in target pixels: columns x0..x1 and rows y0..y1
 // (the ends left out), v at a row from its bottom edge.
@@ -145,8 +148,8 @@ void ParticleRenderer::Render(RenderContext& context) const
     };
     WorkerPool& pool = WorkerPool::Shared();
     const int rows = highest - lowest + 1;
-    const int bands = static_cast<int>(std::clamp<int64_t>(
-        std::min<int64_t>(area / kPixelsPerBand, rows / kRowsPerBand), 1, pool.ThreadCount()));
+    const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(area / kPixelsPerBand, rows / kRowsPerBand), 1,
+        std::min(kMostBands, pool.ThreadCount())));
     if (bands == 1) {
         drawRows(lowest, highest + 1);
         return;
