@@ -129,6 +129,18 @@ void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells
     rowMax = std::max(rowMax, x1);
     float px = static_cast<float>(x0) + 0.5f - p.ax;
     Cell* cell = cells.data() + x0;
+    if (p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0) {
+        // A lone point's disc: the nearest point is the centre (t is 0), so
+        // the same numbers come out without the steps along the segment.
+        const float qySquared = py * py;
+        for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
+            float distance = std::sqrt(px * px + qySquared);
+            float inside = p.ra - distance;
+            if (inside > cell->inside)
+                *cell = {inside, p.ua, distance, p.ra};
+        }
+        return;
+    }
     for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
         float t = Mathf::Clamp01((px * p.dx + py * p.dy) * p.invLengthSquared);
         float qx = px - t * p.dx, qy = py - t * p.dy;
