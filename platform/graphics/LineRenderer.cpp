@@ -47,8 +47,8 @@ constexpr size_t kColorTableSize = 256;
 
 // Work below which a band of rows is not worth waking a thread for: cells
 // offered while working out runs, pixels shaded.
-constexpr int64_t kCellsPerBand = 12 * 1024;
-constexpr int64_t kPixelsPerBand = 16 * 1024;
+constexpr int64_t kCellsPerBand = 48 * 1024;
+constexpr int64_t kPixelsPerBand = 32 * 1024;
 constexpr int kLeastRowsPerBand = 4;
 // At most this many threads draw one renderer: each frame holds many of
 // them, and a band whose thread was put aside holds up the whole frame.

@@ -360,7 +360,7 @@ TEST_F(LineRendererTest, ALineWorkedOutAtItsEndsDrawsWhatAFreshLineOfItsPointsDr
 // the worker pool: no row is lost or shaded twice where two bands meet.
 TEST_F(LineRendererTest, ABigLineIsShadedOnceAtEveryPixelItCovers)
 {
-    constexpr int kBig = 256;
+    constexpr int kBig = 512;
     RenderTexture big {kBig, kBig};
     camera.orthographicSize = kBig / 2.0f;
     camera.transform().localPosition = {kBig / 2.0f, kBig / 2.0f, -10};
@@ -377,9 +377,9 @@ TEST_F(LineRendererTest, ABigLineIsShadedOnceAtEveryPixelItCovers)
         Vector2 a, b;
         float width;
     } cases[] = {
-        {"a dot", {128, 128}, {128, 128}, 230},
-        {"a thick slanted stroke", {40, 20}, {210, 236}, 90},
-        {"a thick level stroke", {20, 128}, {236, 128}, 150},
+        {"a dot", {256, 256}, {256, 256}, 460},
+        {"a thick slanted stroke", {80, 40}, {420, 472}, 180},
+        {"a thick level stroke", {40, 256}, {472, 256}, 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
