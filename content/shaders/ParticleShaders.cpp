@@ -162,17 +162,33 @@ void DrawTextured(const SpanInput& in, const Texture& texture, const Tint& tint,
     const __m128i full = _mm_set1_epi16(256);
     const __m128i tintLanes = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(tint.a), static_cast<short>(tint.b),
         static_cast<short>(tint.g), static_cast<short>(tint.r));
+    // A particle's row runs along one line of texels (its v does not change
+    // along the span), so the two rows it blends and their weights are found
+    // once; the per-pixel work below is the same either way.
+    const bool level = dy == 0;
+    int64_t line = y >> 16;
+    auto ty = static_cast<short>((y >> 8) & 0xFF);
+    const uint32_t* lowerRow = texels + static_cast<size_t>(ClampIndex(line, h)) * static_cast<size_t>(w);
+    const uint32_t* upperRow = texels + static_cast<size_t>(ClampIndex(line + 1, h)) * static_cast<size_t>(w);
+    __m128i wy = _mm_set1_epi16(ty);
+    __m128i wyLow = _mm_sub_epi16(full, wy);
     for (int i = 0; i < in.count; ++i, x += dx, y += dy) {
-        int64_t col = x >> 16, line = y >> 16;
-        auto tx = static_cast<short>((x >> 8) & 0xFF), ty = static_cast<short>((y >> 8) & 0xFF);
+        if (!level) {
+            line = y >> 16;
+            ty = static_cast<short>((y >> 8) & 0xFF);
+            lowerRow = texels + static_cast<size_t>(ClampIndex(line, h)) * static_cast<size_t>(w);
+            upperRow = texels + static_cast<size_t>(ClampIndex(line + 1, h)) * static_cast<size_t>(w);
+            wy = _mm_set1_epi16(ty);
+            wyLow = _mm_sub_epi16(full, wy);
+        }
+        int64_t col = x >> 16;
+        auto tx = static_cast<short>((x >> 8) & 0xFF);
         int x0 = ClampIndex(col, w), x1 = ClampIndex(col + 1, w);
-        int y0 = ClampIndex(line, h), y1 = ClampIndex(line + 1, h);
         __m128i lower = _mm_unpacklo_epi8(
-            _mm_set_epi32(0, 0, static_cast<int>(at(x1, y0)), static_cast<int>(at(x0, y0))), zero);
+            _mm_set_epi32(0, 0, static_cast<int>(lowerRow[x1]), static_cast<int>(lowerRow[x0])), zero);
         __m128i upper = _mm_unpacklo_epi8(
-            _mm_set_epi32(0, 0, static_cast<int>(at(x1, y1)), static_cast<int>(at(x0, y1))), zero);
-        __m128i wy = _mm_set1_epi16(ty);
-        __m128i columns = _mm_add_epi16(_mm_mullo_epi16(lower, _mm_sub_epi16(full, wy)), _mm_mullo_epi16(upper, wy));
+            _mm_set_epi32(0, 0, static_cast<int>(upperRow[x1]), static_cast<int>(upperRow[x0])), zero);
+        __m128i columns = _mm_add_epi16(_mm_mullo_epi16(lower, wyLow), _mm_mullo_epi16(upper, wy));
         columns = _mm_srli_epi16(_mm_add_epi16(columns, half), 8);
         __m128i wx = _mm_set_epi16(tx, tx, tx, tx, static_cast<short>(256 - tx), static_cast<short>(256 - tx),
             static_cast<short>(256 - tx), static_cast<short>(256 - tx));

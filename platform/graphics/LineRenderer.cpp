@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Texture.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -42,6 +44,15 @@ std::atomic<bool> g_reportedNoPass { false };
 std::atomic<bool> g_reportedBadPosition { false };
 
 constexpr size_t kColorTableSize = 256;
+
+// Work below which a band of rows is not worth waking a thread for: cells
+// offered while working out runs, pixels shaded.
+constexpr int64_t kCellsPerBand = 48 * 1024;
+constexpr int64_t kPixelsPerBand = 32 * 1024;
+constexpr int kLeastRowsPerBand = 4;
+// At most this many threads draw one renderer: each frame holds many of
+// them, and a band whose thread was put aside holds up the whole frame.
+constexpr int kMostBands = 4;
 constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -118,6 +129,18 @@ void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells
     rowMax = std::max(rowMax, x1);
     float px = static_cast<float>(x0) + 0.5f - p.ax;
     Cell* cell = cells.data() + x0;
+    if (p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0) {
+        // A lone point's disc: the nearest point is the centre (t is 0), so
+        // the same numbers come out without the steps along the segment.
+        const float qySquared = py * py;
+        for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
+            float distance = std::sqrt(px * px + qySquared);
+            float inside = p.ra - distance;
+            if (inside > cell->inside)
+                *cell = {inside, p.ua, distance, p.ra};
+        }
+        return;
+    }
     for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
         float t = Mathf::Clamp01((px * p.dx + py * p.dy) * p.invLengthSquared);
         float qx = px - t * p.dx, qy = py - t * p.dy;
@@ -228,6 +251,10 @@ struct LineRenderer::Raster {
     static void MakePieces(const Layout& layout, std::vector<Piece>& pieces);
     // The runs of rows `rows` (in order) from the pieces that reach them.
     static void RunsOf(const std::vector<Piece>& pieces, Rows rows, int width, std::vector<Coverage::Run>& out);
+    // The same runs, the rows shared out in bands over the worker pool when
+    // there is enough work: every row is worked out on its own, so the runs
+    // do not depend on the banding.
+    static void RunsInBands(const std::vector<Piece>& pieces, Rows rows, int width, std::vector<Coverage::Run>& out);
     // Which rows change from the pieces made for `from` to those for `to`,
     // for lines of one look: the points that left the front or joined the
     // end, and their neighbours. False when the change is not at the ends.
@@ -448,13 +475,13 @@ void LineRenderer::Apply(Update& update) const
         const int lastRow = std::max_element(coverage.pieces.begin(), coverage.pieces.end(), [](const Piece& a, const Piece& b) {
             return a.lastRow < b.lastRow;
         })->lastRow;
-        Raster::RunsOf(coverage.pieces, {coverage.pieces.front().firstRow, lastRow}, width, runs);
+        Raster::RunsInBands(coverage.pieces, {coverage.pieces.front().firstRow, lastRow}, width, runs);
         for (const Coverage::Run& run : runs)
             coverage.bands[static_cast<size_t>(run.y / Coverage::kBandRows)].push_back(run);
         return;
     }
     for (const Rows& rows : update.rows) {
-        Raster::RunsOf(coverage.pieces, rows, width, runs);
+        Raster::RunsInBands(coverage.pieces, rows, width, runs);
         Raster::Splice(coverage, rows, runs);
     }
 }
@@ -475,17 +502,50 @@ void LineRenderer::Render(RenderContext& context) const
     const Color* colors = ColorTable().data();
     const int width = context.target.Width();
     Color32* pixels = context.target.Pixels().data();
-    SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, context.target.Height()};
-    m_coverage.ForEachRun([&](const Coverage::Run& run) {
-        input.x0 = run.x0;
-        input.y = run.y;
-        input.count = run.count;
-        input.uv0 = run.uv0;
-        input.uvStep = run.uvStep;
-        input.vertexColor = colors[run.color];
-        input.vertexColor.a *= run.coverage;
-        pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
-    });
+    const Material& drawn = *material;
+    const float time = context.time;
+    const int height = context.target.Height();
+    // The runs cover each pixel once, so bands of rows can be shaded side by
+    // side with the same result.
+    auto shadeBands = [&](size_t first, size_t end) {
+        SpanInput input {drawn, 0, 0, 1, {}, {}, Color::White(), time, width, height};
+        for (size_t b = first; b < end; ++b) {
+            for (const Coverage::Run& run : m_coverage.bands[b]) {
+                input.x0 = run.x0;
+                input.y = run.y;
+                input.count = run.count;
+                input.uv0 = run.uv0;
+                input.uvStep = run.uvStep;
+                input.vertexColor = colors[run.color];
+                input.vertexColor.a *= run.coverage;
+                pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
+            }
+        }
+    };
+    const size_t bandCount = m_coverage.bands.size();
+    int64_t shaded = 0;
+    size_t firstLit = bandCount, endLit = 0;
+    for (size_t b = 0; b < bandCount; ++b) {
+        if (m_coverage.bands[b].empty())
+            continue;
+        firstLit = std::min(firstLit, b);
+        endLit = b + 1;
+        for (const Coverage::Run& run : m_coverage.bands[b])
+            shaded += run.count;
+    }
+    if (endLit <= firstLit)
+        return;
+    WorkerPool& pool = WorkerPool::Shared();
+    const int64_t lit = static_cast<int64_t>(endLit - firstLit);
+    const int parts = static_cast<int>(
+        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, lit), 1, std::min(kMostBands, pool.ThreadCount())));
+    if (parts == 1) {
+        shadeBands(firstLit, endLit);
+        return;
+    }
+    pool.Run(parts, [&](int p) {
+        shadeBands(firstLit + static_cast<size_t>(lit * p / parts), firstLit + static_cast<size_t>(lit * (p + 1) / parts));
+    }, parts);
 }
 
 void LineRenderer::Raster::MakePieces(const Layout& layout, std::vector<Piece>& pieces)
@@ -589,6 +649,36 @@ void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, i
         }
         runs.Break();
     }
+}
+
+void LineRenderer::Raster::RunsInBands(const std::vector<Piece>& pieces, Rows rows, int width, std::vector<Coverage::Run>& out)
+{
+    // The cells the pieces offer, roughly: a piece's slab on each of its rows.
+    int64_t cells = 0;
+    for (const Piece& p : pieces) {
+        const int first = std::max(p.firstRow, rows.first), last = std::min(p.lastRow, rows.last);
+        if (first <= last)
+            cells += static_cast<int64_t>(last - first + 1) * static_cast<int64_t>(2 * p.reach + std::fabs(p.dx) + 1);
+    }
+    WorkerPool& pool = WorkerPool::Shared();
+    const int count = rows.last - rows.first + 1;
+    const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(cells / kCellsPerBand, count / kLeastRowsPerBand),
+        1, std::min(kMostBands, pool.ThreadCount())));
+    if (bands == 1) {
+        RunsOf(pieces, rows, width, out);
+        return;
+    }
+    thread_local std::vector<std::vector<Coverage::Run>> banded;
+    std::vector<std::vector<Coverage::Run>>& parts = banded; // this thread's, also in the bands' threads
+    if (parts.size() < static_cast<size_t>(bands))
+        parts.resize(static_cast<size_t>(bands));
+    pool.Run(bands, [&](int b) {
+        const Rows band {rows.first + count * b / bands, rows.first + count * (b + 1) / bands - 1};
+        RunsOf(pieces, band, width, parts[static_cast<size_t>(b)]);
+    }, bands);
+    out.clear();
+    for (int b = 0; b < bands; ++b)
+        out.insert(out.end(), parts[static_cast<size_t>(b)].begin(), parts[static_cast<size_t>(b)].end());
 }
 
 bool LineRenderer::Raster::ChangeAtTheEnds(const Coverage& from, const Layout& to, const std::vector<Piece>& toPieces,

@@ -355,3 +355,48 @@ TEST_F(LineRendererTest, ALineWorkedOutAtItsEndsDrawsWhatAFreshLineOfItsPointsDr
 }
 
 }
+
+// Lines big enough that their rows are worked out and shaded in bands on
+// the worker pool: no row is lost or shaded twice where two bands meet.
+TEST_F(LineRendererTest, ABigLineIsShadedOnceAtEveryPixelItCovers)
+{
+    constexpr int kBig = 512;
+    RenderTexture big {kBig, kBig};
+    camera.orthographicSize = kBig / 2.0f;
+    camera.transform().localPosition = {kBig / 2.0f, kBig / 2.0f, -10};
+    camera.targetTexture = &big;
+    // Distance from a pixel centre to the segment a..b.
+    auto distance = [](Vector2 p, Vector2 a, Vector2 b) {
+        const Vector2 d = b - a;
+        const float lengthSquared = d.x * d.x + d.y * d.y;
+        const float t = lengthSquared > 0 ? Mathf::Clamp01(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / lengthSquared) : 0;
+        return Vector2::Distance(p, a + d * t);
+    };
+    const struct {
+        const char* name;
+        Vector2 a, b;
+        float width;
+    } cases[] = {
+        {"a dot", {256, 256}, {256, 256}, 460},
+        {"a thick slanted stroke", {80, 40}, {420, 472}, 180},
+        {"a thick level stroke", {40, 256}, {472, 256}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRenderer& line = MakeLine({{c.a.x, c.a.y, 0}, {c.b.x, c.b.y, 0}}, c.width, &CountPass);
+        Draw();
+        const float radius = c.width / 2;
+        int wrong = 0;
+        for (int y = 0; y < kBig; ++y) {
+            for (int x = 0; x < kBig; ++x) {
+                const float d = distance({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, c.a, c.b);
+                const int shaded = big.GetPixel(x, y).b;
+                const bool right = shaded <= 1 && (d > radius - 1 || shaded == 1) && (d < radius + 1 || shaded == 0);
+                if (!right && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " shaded " << shaded << " times, " << d << " from the centre line";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        line.gameObject().SetActive(false);
+    }
+}

@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -393,6 +394,62 @@ TEST_F(ParticleRenderTest, ParticleLandsOnThePixelsUnderIt)
         Destroy(&object);
         RunFrames(1);
     }
+}
+
+
+// A burst big enough to be drawn in bands of rows on the worker pool, against
+// the same particles each drawn by an emitter of its own, stacked oldest
+// first: blended over one another, every pixel must meet them in that order.
+TEST_F(ParticleRenderTest, ABigBurstDrawsAsItsParticlesOneAfterAnother)
+{
+    constexpr int kBig = 240; // ten pixels a world unit
+    RenderTexture big {kBig, kBig};
+    camera.orthographicSize = kBig / 20.0f;
+    camera.targetTexture = &big;
+    // Opacity and colour change across the picture, so filtering and order show.
+    auto picture = std::make_shared<Texture>(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture->SetPixel(x, y, Color32(static_cast<uint8_t>(30 * x), static_cast<uint8_t>(255 - 30 * y), 120,
+                static_cast<uint8_t>(40 + 25 * ((x + y) % 9))));
+    picture->Apply();
+    constexpr int kParticles = 60;
+    auto spread = [](ParticleSystem& s) {
+        s.main.startSize = ParticleRange::Between(2.5f, 6);
+        s.main.startColor = ParticleColor::RandomBetween({1, 0.2f, 0.1f, 0.9f}, {0.1f, 0.6f, 1, 0.6f});
+        s.main.maxParticles = kParticles;
+        s.shape.shapeType = ParticleShapeType::Circle;
+        s.shape.radius = 9;
+        s.shape.emitFromEdge = false;
+    };
+    auto material = std::make_shared<Material>(ParticleSoftShader());
+    material->SetTexture("_MainTex", picture);
+    // Particle i is made from the same random numbers wherever it is emitted.
+    auto emitParticle = [](ParticleSystem& system, int i) {
+        Random::Global().Seed(static_cast<uint64_t>(100 + i));
+        system.Emit(1);
+    };
+
+    GameObject& burst = engine.CreateObject("Burst");
+    ParticleSystem& together = AddBurst(burst, 0, spread);
+    burst.AddComponent<ParticleRenderer>().material = material;
+    for (int i = 0; i < kParticles; ++i)
+        emitParticle(together, i);
+    ASSERT_EQ(together.particleCount(), kParticles);
+    RenderCameras(framebuffer);
+    const std::vector<Color32> drawnTogether = big.GetPixels32();
+    burst.SetActive(false);
+
+    for (int i = 0; i < kParticles; ++i) {
+        GameObject& one = engine.CreateObject("Particle " + std::to_string(i));
+        ParticleSystem& alone = AddBurst(one, 0, spread);
+        auto& renderer = one.AddComponent<ParticleRenderer>();
+        renderer.material = material;
+        renderer.sortingOrder = i;
+        emitParticle(alone, i);
+    }
+    RenderCameras(framebuffer);
+    EXPECT_EQ(drawnTogether, big.GetPixels32());
 }
 
 }
