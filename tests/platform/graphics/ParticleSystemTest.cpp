@@ -435,7 +435,7 @@ TEST_F(ParticleRenderTest, ABigBurstDrawsAsItsParticlesOneAfterAnother)
     burst.AddComponent<ParticleRenderer>().material = material;
     for (int i = 0; i < kParticles; ++i)
         emitParticle(together, i);
-    ASSERT_EQ(together.particleCount(), kParticles);
+    ASSERT_EQ(together.ParticleCount(), kParticles);
     RenderCameras(framebuffer);
     const std::vector<Color32> drawnTogether = big.GetPixels32();
     burst.SetActive(false);
