@@ -234,8 +234,11 @@ private:
     // finger had never touched: a pinch's first finger is no stroke.
     void CancelHeldPress();
     Routine Initialization();
-    // What the back operation stores, without leaving the screen.
-    void StorePicture();
+    // What the back operation stores, without leaving the screen. Back
+    // stores `soon`, off the frame loop; a pause or quit stores at once, as
+    // the game may be gone the moment after.
+    enum class StoreWhen { Now, Soon };
+    void StorePicture(StoreWhen when);
     void Press(Vector2 position);
     // Ends a press that is still held when the canvas is paused, left,
     // undone or cleared: what it painted is kept, as an undo step, and the

@@ -205,7 +205,7 @@ void Painter::Clear()
         prefs->DeleteKey(FinishedKey(GameManager::instance->SelectedImageID));
 }
 
-void Painter::StorePicture()
+void Painter::StorePicture(StoreWhen when)
 {
     if (!m_ready || !OriginalTexture || !drawingTexture || !StarTexture)
         return;
@@ -217,7 +217,10 @@ void Painter::StorePicture()
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
     // The record is set first, so that the picture's flush writes both.
     StoreRecord(id);
-    WritePictureToStore(id, *drawingTexture, *StarTexture);
+    if (when == StoreWhen::Soon)
+        WritePictureToStoreSoon(id, *drawingTexture, *StarTexture);
+    else
+        WritePictureToStore(id, *drawingTexture, *StarTexture);
 }
 
 void Painter::Back()
@@ -225,7 +228,7 @@ void Painter::Back()
     Play(SoundManager::SaveDraw);
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Soon);
     ResetView();
     if (GameManager::instance)
         GameManager::instance->Stop();
@@ -249,12 +252,12 @@ void Painter::OnApplicationPause(bool paused)
         return;
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Now);
 }
 
 void Painter::OnApplicationQuit()
 {
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Now);
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
 // Stored colourings are large and flat: the fast encoder, on every core.
@@ -34,7 +36,7 @@ void WriteTextureToStore(const std::string& tag, const Texture& texture)
     }
     PreferenceStore& prefs = Prefs();
     prefs.SetString(tag, Base64Encode(*png));
-    if (!prefs.Flush())
+    if (!prefs.Flush() && prefs.IsSavingPaused())
         Debug::Log("The picture " + tag + " could not be saved yet; it is kept and saved with the next change");
 }
 
@@ -51,8 +53,34 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
     PreferenceStore& prefs = Prefs();
     prefs.SetString(colourTag, Base64Encode(*pngs[0]));
     prefs.SetString(starTag, Base64Encode(*pngs[1]));
-    if (!prefs.Flush())
+    // A background write under way takes these next; only a store that
+    // cannot write leaves them waiting.
+    if (!prefs.Flush() && prefs.IsSavingPaused())
         Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be saved yet; it is kept and saved with the next change");
+}
+
+void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, const Texture& starLayer)
+{
+    using Text = std::optional<std::string>;
+    auto colour = std::make_shared<std::promise<Text>>();
+    auto star = std::make_shared<std::promise<Text>>();
+    PreferenceStore& prefs = Prefs();
+    prefs.SetStringSoon("image_" + std::to_string(pictureNumber), colour->get_future().share());
+    prefs.SetStringSoon("startexture_" + std::to_string(pictureNumber), star->get_future().share());
+    // Copies: the canvas goes on painting into its own layers at once.
+    std::thread([colour, star, pictureNumber, colourCopy = Texture(colourLayer), starCopy = Texture(starLayer)] {
+        const Texture* layers[] = {&colourCopy, &starCopy};
+        auto pngs = EncodePngs(layers, StoreOptions());
+        if (pngs.size() != 2 || !pngs[0] || !pngs[1]) {
+            Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be encoded; its stored copy is left as it was");
+            colour->set_value(std::nullopt);
+            star->set_value(std::nullopt);
+            return;
+        }
+        colour->set_value(Base64Encode(*pngs[0]));
+        star->set_value(Base64Encode(*pngs[1]));
+    }).detach();
+    prefs.FlushInBackground();
 }
 
 std::unique_ptr<Texture> ReadTextureFromStore(const std::string& tag)
