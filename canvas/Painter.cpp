@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 Painter* Painter::instance = nullptr;
@@ -215,7 +216,9 @@ void Painter::RendererTexturetoTexture2D()
         renderer->material->SetTexture("_StarBackgroundTex", StarRendererTexture);
     }
     LoadOutline(OriginalTexture->GetPixels32(), OriginalTexture->Width(), OriginalTexture->Height());
-    m_regions = PictureRegions(Pixels, texWidth, texHeight);
+    m_regions = std::async(std::launch::async, [outline = Pixels, w = texWidth, h = texHeight] {
+        return PictureRegions(outline, w, h);
+    }).share();
 }
 
 void Painter::LoadOutline(std::vector<Color32> pixels, int w, int h)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -299,8 +300,10 @@ private:
     bool m_swallowPress = false;
 
     bool m_ready = false;
-    // The picture's areas, found once it is opened.
-    PictureRegions m_regions;
+    // The picture's areas, found on a thread of their own while it opens (a
+    // labelling of the whole outline takes longer than a frame); the first
+    // check waits for them.
+    std::shared_future<PictureRegions> m_regions;
     CanvasView m_view;
     // A two-finger gesture owns the fingers: the middle between them and
     // their spread as last seen, in screen pixels.

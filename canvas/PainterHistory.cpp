@@ -128,7 +128,7 @@ void Painter::CelebrateIfFinished()
     if (!FinalRendererTexture || !GameManager::instance || !prefs)
         return;
     const std::string key = FinishedKey(GameManager::instance->SelectedImageID);
-    if (prefs->HasKey(key) || !m_regions.IsFinished(Pixels, FinalRendererTexture->Pixels()))
+    if (prefs->HasKey(key) || !m_regions.valid() || !m_regions.get().IsFinished(Pixels, FinalRendererTexture->Pixels()))
         return;
     prefs->SetInt(key, 1);
     GameManager::instance->Celebrate();
