@@ -127,6 +127,12 @@ Routine Painter::Initialization()
         Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
         co_return;
     }
+    // Decoding a stored layer takes longer than a frame.
+    auto decodeLater = [](const char* prefix) {
+        return std::async(std::launch::async, [layer = TakeStoredLayer(PictureKey(prefix))] { return DecodeStoredLayer(layer); });
+    };
+    m_openingColour = decodeLater("image_");
+    m_openingStar = decodeLater("startexture_");
     // The outline display is drawn only while a picture opens: its target is
     // read back once, and redrawing it every frame would cost for nothing.
     GameObject* outlineDisplay = nullptr;
@@ -179,9 +185,16 @@ void Painter::CreateQuad()
         gameObject().AddComponent<MeshCollider>();
 }
 
+std::unique_ptr<Texture> Painter::TakeStoredLayerOfPicture(std::future<std::unique_ptr<Texture>>& opening, const char* prefix)
+{
+    if (!opening.valid())
+        return ReadTextureFromStore(PictureKey(prefix));
+    return opening.get();
+}
+
 void Painter::SetTexture()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("startexture_"));
+    std::unique_ptr<Texture> saved = TakeStoredLayerOfPicture(m_openingStar, "startexture_");
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
     drawingTexture = MakeCanvasTexture(w, h, "drawingTexture");
     StarTexture = MakeCanvasTexture(w, h, "Starexture");
@@ -207,7 +220,7 @@ void Painter::SetTexture()
 
 void Painter::RendererTexturetoTexture2D()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(PictureKey("image_"));
+    std::unique_ptr<Texture> saved = TakeStoredLayerOfPicture(m_openingColour, "image_");
     Graphics::Blit(saved ? *saved : *OriginalTexture, *FinalRendererTexture);
     Graphics::Blit(*StarTexture, *StarRendererTexture);
     StarTexutrePixels = StarTexture->GetPixels32();

@@ -304,6 +304,11 @@ private:
     // labelling of the whole outline takes longer than a frame); the first
     // check waits for them.
     std::shared_future<PictureRegions> m_regions;
+    // The picture's stored layers, decoded on threads of their own over the
+    // frames the picture takes to open; empty once taken.
+    std::future<std::unique_ptr<Texture>> m_openingColour;
+    std::future<std::unique_ptr<Texture>> m_openingStar;
+    std::unique_ptr<Texture> TakeStoredLayerOfPicture(std::future<std::unique_ptr<Texture>>& opening, const char* prefix);
     CanvasView m_view;
     // A two-finger gesture owns the fingers: the middle between them and
     // their spread as last seen, in screen pixels.
