@@ -210,6 +210,15 @@ void Painter::StorePicture(StoreWhen when)
     if (!m_ready || !OriginalTexture || !drawingTexture || !StarTexture)
         return;
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
+    // Back hands its read-back to the encoder as it is, so each one is read
+    // into a texture of its own.
+    if (when == StoreWhen::Soon) {
+        auto fresh = std::make_shared<Texture>(w, h, drawingTexture->Format());
+        fresh->name = drawingTexture->name;
+        fresh->filterMode = drawingTexture->filterMode;
+        fresh->wrapMode = drawingTexture->wrapMode;
+        drawingTexture = std::move(fresh);
+    }
     RenderTexture::active = FinalRendererTexture.get();
     Graphics::ReadPixels(*drawingTexture, 0, 0, w, h, 0, 0);
     drawingTexture->Apply();
@@ -218,7 +227,7 @@ void Painter::StorePicture(StoreWhen when)
     // The record is set first, so that the picture's flush writes both.
     StoreRecord(id);
     if (when == StoreWhen::Soon)
-        WritePictureToStoreSoon(id, *drawingTexture, *StarTexture);
+        WritePictureToStoreSoon(id, std::shared_ptr<const Texture>(drawingTexture), *StarTexture);
     else
         WritePictureToStore(id, *drawingTexture, *StarTexture);
 }

@@ -61,15 +61,22 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
 
 void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, const Texture& starLayer)
 {
+    WritePictureToStoreSoon(pictureNumber, std::make_shared<const Texture>(colourLayer), starLayer);
+}
+
+void WritePictureToStoreSoon(int pictureNumber, std::shared_ptr<const Texture> colourLayer, const Texture& starLayer)
+{
     using Text = std::optional<std::string>;
     auto colour = std::make_shared<std::promise<Text>>();
     auto star = std::make_shared<std::promise<Text>>();
     PreferenceStore& prefs = Prefs();
     prefs.SetStringSoon("image_" + std::to_string(pictureNumber), colour->get_future().share());
     prefs.SetStringSoon("startexture_" + std::to_string(pictureNumber), star->get_future().share());
-    // Copies: the canvas goes on painting into its own layers at once.
-    std::thread([colour, star, pictureNumber, colourCopy = Texture(colourLayer), starCopy = Texture(starLayer)] {
-        const Texture* layers[] = {&colourCopy, &starCopy};
+    // A copy of the star layer, made once (a texture moves only by copying):
+    // the canvas goes on painting into it at once.
+    auto starCopy = std::make_shared<const Texture>(starLayer);
+    std::thread([colour, star, pictureNumber, colourLayer = std::move(colourLayer), starCopy] {
+        const Texture* layers[] = {colourLayer.get(), starCopy.get()};
         auto pngs = EncodePngs(layers, StoreOptions());
         if (pngs.size() != 2 || !pngs[0] || !pngs[1]) {
             Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be encoded; its stored copy is left as it was");

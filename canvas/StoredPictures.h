@@ -22,6 +22,9 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
 // for it), quitting waits for it, and a layer that cannot be encoded leaves
 // the stored copy as it was (logged).
 void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, const Texture& starLayer);
+// The same with a colour layer that nothing changes any more (a fresh read-back),
+// kept as it is instead of copied.
+void WritePictureToStoreSoon(int pictureNumber, std::shared_ptr<const Texture> colourLayer, const Texture& starLayer);
 // The texture stored under `tag`, or none when the key is missing or empty,
 // its text is not Base64 of a PNG, or the PNG is far larger than the
 // colouring canvas (IsStoredLayerSizeUsable); each refusal is reported with
