@@ -30,6 +30,14 @@
 Painter* Painter::instance = nullptr;
 
 namespace {
+// Work done while a picture opens runs on threads of its own; the
+// single-threaded browser build, which cannot start threads, does it when it
+// is first needed.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr std::launch kLaunch = std::launch::deferred;
+#else
+constexpr std::launch kLaunch = std::launch::async;
+#endif
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
 std::shared_ptr<Texture> MakeCanvasTexture(int w, int h, const char* name)
@@ -129,7 +137,7 @@ Routine Painter::Initialization()
     }
     // Decoding a stored layer takes longer than a frame.
     auto decodeLater = [](const char* prefix) {
-        return std::async(std::launch::async, [layer = TakeStoredLayer(PictureKey(prefix))] { return DecodeStoredLayer(layer); });
+        return std::async(kLaunch, [layer = TakeStoredLayer(PictureKey(prefix))] { return DecodeStoredLayer(layer); });
     };
     m_openingColour = decodeLater("image_");
     m_openingStar = decodeLater("startexture_");
@@ -229,7 +237,7 @@ void Painter::RendererTexturetoTexture2D()
         renderer->material->SetTexture("_StarBackgroundTex", StarRendererTexture);
     }
     LoadOutline(OriginalTexture->GetPixels32(), OriginalTexture->Width(), OriginalTexture->Height());
-    m_regions = std::async(std::launch::async, [outline = Pixels, w = texWidth, h = texHeight] {
+    m_regions = std::async(kLaunch, [outline = Pixels, w = texWidth, h = texHeight] {
         return PictureRegions(outline, w, h);
     }).share();
 }

@@ -17,6 +17,14 @@
 #include <thread>
 
 namespace {
+// The single-threaded browser build cannot start threads; there the work is
+// done in place.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kCanStartThreads = false;
+#else
+constexpr bool kCanStartThreads = true;
+#endif
+
 // Stored colourings are large and flat: the fast encoder, on every core.
 PngEncodeOptions StoreOptions()
 {
@@ -66,6 +74,11 @@ void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, cons
 
 void WritePictureToStoreSoon(int pictureNumber, std::shared_ptr<const Texture> colourLayer, const Texture& starLayer)
 {
+    if (!kCanStartThreads || !colourLayer) {
+        if (colourLayer)
+            WritePictureToStore(pictureNumber, *colourLayer, starLayer);
+        return;
+    }
     using Text = std::optional<std::string>;
     auto colour = std::make_shared<std::promise<Text>>();
     auto star = std::make_shared<std::promise<Text>>();

@@ -27,6 +27,14 @@
 
 namespace {
 
+// The single-threaded browser build cannot start threads; there the work is
+// done in place.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kCanStartThreads = false;
+#else
+constexpr bool kCanStartThreads = true;
+#endif
+
 using StoredValue = std::variant<int, float, std::string>;
 
 // How long a flush or open waits for another program (an SQLite browser) to
@@ -858,6 +866,10 @@ PreferenceStore::Batch PreferenceStore::TakePending() const
 
 void PreferenceStore::StartBackgroundWrite()
 {
+    if (!kCanStartThreads) {
+        (void)TryWrite(0);
+        return;
+    }
     if (m_readOnly && !ReopenForWriting()) {
         PauseSaving("it can only be read");
         return;
