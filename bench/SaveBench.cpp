@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -321,5 +322,59 @@ void BM_Back(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Back)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lower left w x h of a layer.
+Texture Cropped(const Texture& from, int w, int h)
+{
+    Texture out(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            out.SetPixel(x, y, from.GetPixel(x, y));
+    }
+    return out;
+}
+
+// What the back button costs its frame: the read-back, a copy of the star
+// layer and handing both to the encoder and the store's writer, both on
+// threads of their own. Each write is let land before the next press,
+// outside the timing. At the canvas the game has (435 x 1010) and at the
+// 1080 x 1920 fixture.
+void BM_BackOnFrame(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const Texture colour = Cropped(SharedLayers().colour, w, h);
+    const Texture star = Cropped(SharedLayers().star, w, h);
+    char folder[] = "/tmp/colour-meadow-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string path = std::string(folder) + "/prefs.sqlite3";
+    {
+        auto prefs = PreferenceStore::Open(path);
+        Services().prefs = prefs.get();
+        RenderTexture colourLayer(w, h);
+        Graphics::Blit(colour, colourLayer);
+        for (auto _ : state) {
+            // As the canvas does: each back reads into a texture of its own,
+            // which the encoder keeps.
+            auto drawing = std::make_shared<Texture>(w, h);
+            RenderTexture::active = &colourLayer;
+            Graphics::ReadPixels(*drawing, 0, 0, w, h, 0, 0);
+            drawing->Apply();
+            RenderTexture::active = nullptr;
+            WritePictureToStoreSoon(12, std::shared_ptr<const Texture>(std::move(drawing)), star);
+            state.PauseTiming();
+            while (!prefs->Flush())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            state.ResumeTiming();
+        }
+        if (prefs->GetString(ColourLayerKey(12)).empty())
+            state.SkipWithError("the picture was not stored");
+        Services().prefs = nullptr;
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_BackOnFrame)->Args({435, 1010})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }

@@ -24,11 +24,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 Painter* Painter::instance = nullptr;
 
 namespace {
+// Work done while a picture opens runs on threads of its own; the
+// single-threaded browser build, which cannot start threads, does it when it
+// is first needed.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr std::launch kLaunch = std::launch::deferred;
+#else
+constexpr std::launch kLaunch = std::launch::async;
+#endif
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
 int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
@@ -123,6 +132,12 @@ Routine Painter::Initialization()
         Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
         co_return;
     }
+    // Decoding a stored layer takes longer than a frame.
+    auto decodeLater = [](const std::string& key) {
+        return std::async(kLaunch, [layer = TakeStoredLayer(key)] { return DecodeStoredLayer(layer); });
+    };
+    m_openingColour = decodeLater(ColourLayerKey(SelectedPicture()));
+    m_openingStar = decodeLater(StarLayerKey(SelectedPicture()));
     // The outline display is drawn only while a picture opens: its target is
     // read back once, and redrawing it every frame would cost for nothing.
     GameObject* outlineDisplay = nullptr;
@@ -175,9 +190,16 @@ void Painter::CreateQuad()
         gameObject().AddComponent<MeshCollider>();
 }
 
+std::unique_ptr<Texture> Painter::TakeStoredLayerOfPicture(std::future<std::unique_ptr<Texture>>& opening, const std::string& key)
+{
+    if (!opening.valid())
+        return ReadTextureFromStore(key);
+    return opening.get();
+}
+
 void Painter::SetTexture()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(StarLayerKey(SelectedPicture()));
+    std::unique_ptr<Texture> saved = TakeStoredLayerOfPicture(m_openingStar, StarLayerKey(SelectedPicture()));
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
     drawingTexture = MakeCanvasTexture(w, h, "drawingTexture");
     StarTexture = MakeCanvasTexture(w, h, "Starexture");
@@ -203,7 +225,7 @@ void Painter::SetTexture()
 
 void Painter::RendererTexturetoTexture2D()
 {
-    std::unique_ptr<Texture> saved = ReadTextureFromStore(ColourLayerKey(SelectedPicture()));
+    std::unique_ptr<Texture> saved = TakeStoredLayerOfPicture(m_openingColour, ColourLayerKey(SelectedPicture()));
     Graphics::Blit(saved ? *saved : *OriginalTexture, *FinalRendererTexture);
     Graphics::Blit(*StarTexture, *StarRendererTexture);
     StarTexutrePixels = StarTexture->GetPixels32();
@@ -212,7 +234,9 @@ void Painter::RendererTexturetoTexture2D()
         renderer->material->SetTexture("_StarBackgroundTex", StarRendererTexture);
     }
     LoadOutline(OriginalTexture->GetPixels32(), OriginalTexture->Width(), OriginalTexture->Height());
-    m_regions = PictureRegions(Pixels, texWidth, texHeight);
+    m_regions = std::async(kLaunch, [outline = Pixels, w = texWidth, h = texHeight] {
+        return PictureRegions(outline, w, h);
+    }).share();
 }
 
 void Painter::LoadOutline(std::vector<Color32> pixels, int w, int h)

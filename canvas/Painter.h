@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -244,8 +245,11 @@ private:
     // finger had never touched: a pinch's first finger is no stroke.
     void CancelHeldPress();
     Routine Initialization();
-    // What the back operation stores, without leaving the screen.
-    void StorePicture();
+    // What the back operation stores, without leaving the screen. Back
+    // stores `soon`, off the frame loop; a pause or quit stores at once, as
+    // the game may be gone the moment after.
+    enum class StoreWhen { Now, Soon };
+    void StorePicture(StoreWhen when);
     void Press(Vector2 position);
     // Ends a press that is still held when the canvas is paused, left,
     // undone or cleared: what it painted is kept, as an undo step, and the
@@ -309,8 +313,15 @@ private:
     bool m_swallowPress = false;
 
     bool m_ready = false;
-    // The picture's areas, found once it is opened.
-    PictureRegions m_regions;
+    // The picture's areas, found on a thread of their own while it opens (a
+    // labelling of the whole outline takes longer than a frame); the first
+    // check waits for them.
+    std::shared_future<PictureRegions> m_regions;
+    // The picture's stored layers, decoded on threads of their own over the
+    // frames the picture takes to open; empty once taken.
+    std::future<std::unique_ptr<Texture>> m_openingColour;
+    std::future<std::unique_ptr<Texture>> m_openingStar;
+    std::unique_ptr<Texture> TakeStoredLayerOfPicture(std::future<std::unique_ptr<Texture>>& opening, const std::string& key);
     CanvasView m_view;
     // A two-finger gesture owns the fingers: the middle between them and
     // their spread as last seen, in screen pixels.

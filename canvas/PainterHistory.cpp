@@ -117,7 +117,7 @@ void Painter::CelebrateIfFinished()
     if (!FinalRendererTexture || !GameManager::instance || !prefs)
         return;
     const std::string key = FinishedKey(GameManager::instance->SelectedImageID);
-    if (prefs->HasKey(key) || !m_regions.IsFinished(Pixels, FinalRendererTexture->Pixels()))
+    if (prefs->HasKey(key) || !m_regions.valid() || !m_regions.get().IsFinished(Pixels, FinalRendererTexture->Pixels()))
         return;
     prefs->SetInt(key, 1);
     GameManager::instance->Celebrate();
@@ -187,11 +187,20 @@ void Painter::Clear()
         prefs->DeleteKey(FinishedKey(GameManager::instance->SelectedImageID));
 }
 
-void Painter::StorePicture()
+void Painter::StorePicture(StoreWhen when)
 {
     if (!m_ready || !OriginalTexture || !drawingTexture || !StarTexture)
         return;
     int w = OriginalTexture->Width(), h = OriginalTexture->Height();
+    // Back hands its read-back to the encoder as it is, so each one is read
+    // into a texture of its own.
+    if (when == StoreWhen::Soon) {
+        auto fresh = std::make_shared<Texture>(w, h, drawingTexture->Format());
+        fresh->name = drawingTexture->name;
+        fresh->filterMode = drawingTexture->filterMode;
+        fresh->wrapMode = drawingTexture->wrapMode;
+        drawingTexture = std::move(fresh);
+    }
     RenderTexture::active = FinalRendererTexture.get();
     Graphics::ReadPixels(*drawingTexture, 0, 0, w, h, 0, 0);
     drawingTexture->Apply();
@@ -199,7 +208,10 @@ void Painter::StorePicture()
     int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
     // The record is set first, so that the picture's flush writes both.
     StoreRecord(id);
-    WritePictureToStore(id, *drawingTexture, *StarTexture);
+    if (when == StoreWhen::Soon)
+        WritePictureToStoreSoon(id, std::shared_ptr<const Texture>(drawingTexture), *StarTexture);
+    else
+        WritePictureToStore(id, *drawingTexture, *StarTexture);
 }
 
 void Painter::Back()
@@ -207,7 +219,7 @@ void Painter::Back()
     SoundManager::PlayEffect(SoundManager::SaveDraw);
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Soon);
     ResetView();
     if (GameManager::instance)
         GameManager::instance->Stop();
@@ -231,12 +243,12 @@ void Painter::OnApplicationPause(bool paused)
         return;
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Now);
 }
 
 void Painter::OnApplicationQuit()
 {
     StopReplay();
     EndHeldPress();
-    StorePicture();
+    StorePicture(StoreWhen::Now);
 }

@@ -13,8 +13,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
+// The single-threaded browser build cannot start threads; there the work is
+// done in place.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kCanStartThreads = false;
+#else
+constexpr bool kCanStartThreads = true;
+#endif
+
 // Stored colourings are large and flat: the fast encoder, on every core.
 PngEncodeOptions StoreOptions()
 {
@@ -37,7 +47,7 @@ void WriteTextureToStore(const std::string& tag, const Texture& texture)
     }
     PreferenceStore& prefs = Prefs();
     prefs.SetString(tag, Base64Encode(*png));
-    if (!prefs.Flush())
+    if (!prefs.Flush() && prefs.IsSavingPaused())
         Debug::Log("The picture " + tag + " could not be saved yet; it is kept and saved with the next change");
 }
 
@@ -54,8 +64,46 @@ void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Te
     PreferenceStore& prefs = Prefs();
     prefs.SetString(colourTag, Base64Encode(*pngs[0]));
     prefs.SetString(starTag, Base64Encode(*pngs[1]));
-    if (!prefs.Flush())
+    // A background write under way takes these next; only a store that
+    // cannot write leaves them waiting.
+    if (!prefs.Flush() && prefs.IsSavingPaused())
         Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be saved yet; it is kept and saved with the next change");
+}
+
+void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, const Texture& starLayer)
+{
+    WritePictureToStoreSoon(pictureNumber, std::make_shared<const Texture>(colourLayer), starLayer);
+}
+
+void WritePictureToStoreSoon(int pictureNumber, std::shared_ptr<const Texture> colourLayer, const Texture& starLayer)
+{
+    if (!kCanStartThreads || !colourLayer) {
+        if (colourLayer)
+            WritePictureToStore(pictureNumber, *colourLayer, starLayer);
+        return;
+    }
+    using Text = std::optional<std::string>;
+    auto colour = std::make_shared<std::promise<Text>>();
+    auto star = std::make_shared<std::promise<Text>>();
+    PreferenceStore& prefs = Prefs();
+    prefs.SetStringSoon(ColourLayerKey(pictureNumber), colour->get_future().share());
+    prefs.SetStringSoon(StarLayerKey(pictureNumber), star->get_future().share());
+    // A copy of the star layer, made once (a texture moves only by copying):
+    // the canvas goes on painting into it at once.
+    auto starCopy = std::make_shared<const Texture>(starLayer);
+    std::thread([colour, star, pictureNumber, colourLayer = std::move(colourLayer), starCopy] {
+        const Texture* layers[] = {colourLayer.get(), starCopy.get()};
+        auto pngs = EncodePngs(layers, StoreOptions());
+        if (pngs.size() != 2 || !pngs[0] || !pngs[1]) {
+            Debug::Log("The picture " + std::to_string(pictureNumber) + " could not be encoded; its stored copy is left as it was");
+            colour->set_value(std::nullopt);
+            star->set_value(std::nullopt);
+            return;
+        }
+        colour->set_value(Base64Encode(*pngs[0]));
+        star->set_value(Base64Encode(*pngs[1]));
+    }).detach();
+    prefs.FlushInBackground();
 }
 
 std::unique_ptr<Texture> ReadTextureFromStore(const std::string& tag)

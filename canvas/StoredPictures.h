@@ -20,6 +20,15 @@ void WriteTextureToStore(const std::string& tag, const Texture& texture);
 // their keys. The two are encoded side by side and flushed
 // in one go, so a crash never leaves one layer newer than the other.
 void WritePictureToStore(int pictureNumber, const Texture& colourLayer, const Texture& starLayer);
+// The same without holding up the frame: both layers are copied now, encoded
+// on a thread of their own and written by the store's background write. The
+// store reads the new picture at once (a read before the encode is done waits
+// for it), quitting waits for it, and a layer that cannot be encoded leaves
+// the stored copy as it was (logged).
+void WritePictureToStoreSoon(int pictureNumber, const Texture& colourLayer, const Texture& starLayer);
+// The same with a colour layer that nothing changes any more (a fresh read-back),
+// kept as it is instead of copied.
+void WritePictureToStoreSoon(int pictureNumber, std::shared_ptr<const Texture> colourLayer, const Texture& starLayer);
 // The texture stored under `tag`, or none when the key is missing or empty,
 // its text is not Base64 of a PNG, or the PNG is far larger than the
 // colouring canvas (IsStoredLayerSizeUsable); each refusal is reported with

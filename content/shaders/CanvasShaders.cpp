@@ -6,9 +6,11 @@
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -192,19 +194,33 @@ const std::vector<uint8_t>& RowsWithStars(const Texture& stars)
     return rows;
 }
 
+// How bright a glitter cell is at `time`, by the 8 x 1024 beats a cell's
+// hash picks (its speed and phase, the hash's low 13 bits): a sharp peak once
+// a beat, sin to the sixth power. Worked out once a frame for every beat, not
+// once a pixel (a screen of glitter is a million sines a frame).
+const std::array<float, 8192>& ShimmerAt(float time)
+{
+    thread_local std::array<float, 8192> shimmer {};
+    thread_local float madeFor = std::numeric_limits<float>::quiet_NaN();
+    if (madeFor == time)
+        return shimmer;
+    for (uint32_t beat = 0; beat < 8192; ++beat) {
+        const float phase = static_cast<float>(beat & 1023) / 1023.0f * 6.2831853f;
+        const float speed = 2.0f + static_cast<float>((beat >> 10) & 7);
+        const float wave = std::max(0.0f, std::sin(time * speed + phase));
+        const float wave2 = wave * wave;
+        shimmer[beat] = 0.18f + 0.82f * (wave2 * wave2 * wave2);
+    }
+    madeFor = time;
+    return shimmer;
+}
+
 // Twinkling glitter over `out` where the star layer is opaque: cells of a
 // few texels each twinkle on their own beat.
 void AddGlitter(Color32& out, Color32 star, int tx, int ty, float time)
 {
     uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
-    float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
-    float speed = 2.0f + static_cast<float>((h >> 10) & 7);
-    // A sharp peak of brightness once a beat: sin to the sixth power,
-    // multiplied out (pow costs several times more per pixel).
-    const float wave = std::max(0.0f, std::sin(time * speed + phase));
-    const float wave2 = wave * wave;
-    float twinkle = wave2 * wave2 * wave2;
-    float shimmer = 0.18f + 0.82f * twinkle;
+    float shimmer = ShimmerAt(time)[h & 8191];
     int a = static_cast<int>(shimmer * static_cast<float>(star.a));
     out.r = Mix(out.r, 255, a);
     out.g = Mix(out.g, 255, a);

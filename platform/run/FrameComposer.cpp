@@ -136,9 +136,11 @@ void FrameComposer::Compose(Texture& frame)
     }
     bool everything = !m_valid || m_frame != &frame || m_width != frame.Width() || m_height != frame.Height();
     ComposeTargetCanvases(everything);
-    bool worldChanged = ComposeWorld(frame, everything);
+    m_worldChanged.clear();
+    m_worldWhole = false;
+    (void)ComposeWorld(frame, everything);
     bool haveUnder = m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height();
-    ComposeInterface(frame, everything || worldChanged || !haveUnder);
+    ComposeInterface(frame, everything || m_worldWhole || !haveUnder);
     m_frame = &frame;
     m_width = frame.Width();
     m_height = frame.Height();
@@ -191,22 +193,59 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     AddWorldInputs(before, frame, m_background);
     if (!everything && before.Value() == m_world && !m_worldReadTime)
         return false;
+    // Drawn aside, so that only the pixels it changed need the interface
+    // drawn over them again: a stroke on the canvas is a few rows, not the
+    // whole screen.
+    if (!m_drawnWorld || m_drawnWorld->Width() != frame.Width() || m_drawnWorld->Height() != frame.Height())
+        m_drawnWorld = std::make_unique<Texture>(frame.Width(), frame.Height());
     ShaderTime::ForgetReads();
-    RenderCameras(frame, m_background);
+    RenderCameras(*m_drawnWorld, m_background);
     m_worldReadTime = ShaderTime::WasRead();
     // Taken again once drawn: the cameras gave their targets new versions,
     // and those are what the next frame will find if nothing else changes.
     RenderSignature after;
     AddWorldInputs(after, frame, m_background);
     m_world = after.Value();
-    // A world that moves with time is drawn again next frame, interface and
-    // all, so only a still one is worth keeping.
-    if (m_worldReadTime)
-        return true;
-    if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
-        m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
-    std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
+    if (!everything && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height())
+        FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
+    else
+        m_worldWhole = true;
+    std::swap(m_drawnWorld, m_under);
     return true;
+}
+
+void FrameComposer::FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas)
+{
+    const int w = now.Width(), h = now.Height();
+    const Color32* a = now.Pixels().data();
+    const Color32* b = before.Pixels().data();
+    IntRect open {0, 0, 0, 0};
+    bool isOpen = false;
+    for (int y = 0; y < h; ++y) {
+        const Color32* rowA = a + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const Color32* rowB = b + static_cast<size_t>(y) * static_cast<size_t>(w);
+        if (std::memcmp(rowA, rowB, static_cast<size_t>(w) * sizeof(Color32)) == 0) {
+            if (isOpen)
+                areas.push_back(open);
+            isOpen = false;
+            continue;
+        }
+        int x0 = 0, x1 = w;
+        while (x0 < w && rowA[x0] == rowB[x0])
+            ++x0;
+        while (x1 > x0 && rowA[x1 - 1] == rowB[x1 - 1])
+            --x1;
+        if (isOpen) {
+            open.x0 = std::min(open.x0, x0);
+            open.x1 = std::max(open.x1, x1);
+            open.y1 = y + 1;
+        } else {
+            open = {x0, y, x1, y + 1};
+            isOpen = true;
+        }
+    }
+    if (isOpen)
+        areas.push_back(open);
 }
 
 void FrameComposer::ComposeInterface(Texture& frame, bool everything)
@@ -222,7 +261,10 @@ void FrameComposer::ComposeInterface(Texture& frame, bool everything)
         if (!whole.IsEmpty())
             m_changed.assign(1, whole);
     } else {
+        m_changed = m_worldChanged;
         FindChangedAreas(whole);
+    }
+    if (m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         for (const IntRect& area : m_changed)
             CopyArea(frame, *m_under, area);
     }

@@ -20,9 +20,10 @@ class Texture;
 //      graphics would draw differently, when its target changed since it
 //      drew into it (a new size, someone else drawing into it), or when a
 //      pass read the time while it drew.
-//   2. The world (cameras and renderers) is drawn again when anything it
-//      reads changed or a pass read the time while it drew; then the whole
-//      interface is drawn over it.
+//   2. The world (cameras and renderers) is drawn again, aside, when
+//      anything it reads changed or a pass read the time while it drew; the
+//      pixels where it came out different count as changed, and the
+//      interface is drawn again over those.
 //   3. Otherwise only the interface's changes are drawn: the pixels of the
 //      graphics that draw differently, appeared or went, and of those whose
 //      pass read the time the last time they drew, over a copy of the world
@@ -68,6 +69,8 @@ private:
     bool ComposeWorld(Texture& frame, bool everything);
     void ComposeInterface(Texture& frame, bool everything);
     void FindChangedAreas(const IntRect& whole);
+    // Where `now` differs from `before` (the same size), row by row.
+    static void FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas);
 
     Color32 m_background;
     Mode m_mode = Mode::Changes;
@@ -84,6 +87,11 @@ private:
     uint64_t m_world = 0;
     bool m_worldReadTime = false;
     std::unique_ptr<Texture> m_under;
+    // The world drawn this frame, before it becomes m_under, and where it
+    // differs from the last.
+    std::unique_ptr<Texture> m_drawnWorld;
+    std::vector<IntRect> m_worldChanged;
+    bool m_worldWhole = false;
     // The interface as drawn last, and which of its graphics read the time.
     std::vector<UiDrawItem> m_items;
     std::vector<uint8_t> m_itemReadTime;

@@ -27,6 +27,14 @@
 
 namespace {
 
+// The single-threaded browser build cannot start threads; there the work is
+// done in place.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kCanStartThreads = false;
+#else
+constexpr bool kCanStartThreads = true;
+#endif
+
 using StoredValue = std::variant<int, float, std::string>;
 
 // How long a flush or open waits for another program (an SQLite browser) to
@@ -372,6 +380,7 @@ PreferenceStore::PreferenceStore(Private) : m_clock(SteadySeconds) { }
 
 PreferenceStore::~PreferenceStore()
 {
+    TakeBackgroundWrite(true);
     // The program's own last flush has waited already; waiting again would
     // only keep a child from leaving.
     if (m_waitedAtExit && HasUnflushedChanges()) {
@@ -651,7 +660,10 @@ bool PreferenceStore::LoadRows(std::string& error)
     return true;
 }
 
-bool PreferenceStore::HasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+bool PreferenceStore::HasKey(std::string_view key) const
+{
+    return m_values.find(key) != m_values.end() || m_soon.find(key) != m_soon.end();
+}
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const
 {
@@ -673,6 +685,10 @@ float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const
 {
+    if (auto soon = m_soon.find(key); soon != m_soon.end()) {
+        if (const std::optional<std::string>& made = soon->second.get())
+            return *made;
+    }
     auto found = m_values.find(key);
     if (found == m_values.end())
         return std::string(defaultValue);
@@ -693,13 +709,26 @@ void PreferenceStore::SetFloat(std::string_view key, float value)
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
+void PreferenceStore::SetStringSoon(std::string_view key, std::shared_future<std::optional<std::string>> value)
+{
+    if (!value.valid()) {
+        Debug::Log("Preference store: no value is being made for key " + Quoted(key) + "; it is left as it was");
+        return;
+    }
+    m_soon.insert_or_assign(std::string(key), std::move(value));
+    m_pendingKeys.emplace(key);
+    ++m_changeCount;
+}
+
 void PreferenceStore::Set(std::string_view key, Value value)
 {
+    // A value still being made is replaced, even by the one it replaced.
+    bool wasSoon = m_soon.erase(std::string(key)) > 0;
     auto found = m_values.find(key);
     if (found != m_values.end()) {
         // Games set the same values every frame; those must not cost a disk write.
         bool same = std::visit([&](const auto& v) { return IsSameValue(found->second, v); }, value);
-        if (same)
+        if (same && !wasSoon)
             return;
         found->second = std::move(value);
     } else {
@@ -711,6 +740,10 @@ void PreferenceStore::Set(std::string_view key, Value value)
 
 void PreferenceStore::DeleteKey(std::string_view key)
 {
+    if (m_soon.erase(std::string(key)) > 0) {
+        m_pendingKeys.emplace(key);
+        ++m_changeCount;
+    }
     auto found = m_values.find(key);
     auto skipped = m_skippedKeys.find(key);
     if (found == m_values.end() && skipped == m_skippedKeys.end())
@@ -726,6 +759,7 @@ void PreferenceStore::DeleteKey(std::string_view key)
 void PreferenceStore::DeleteAll()
 {
     m_values.clear();
+    m_soon.clear();
     m_skippedKeys.clear();
     m_pendingKeys.clear();
     m_pendingDeleteAll = true;
@@ -734,7 +768,11 @@ void PreferenceStore::DeleteAll()
 
 bool PreferenceStore::HasUnflushedChanges() const { return m_pendingDeleteAll || !m_pendingKeys.empty(); }
 
-bool PreferenceStore::IsSavingPaused() const { return m_paused || m_readOnly; }
+bool PreferenceStore::IsSavingPaused() const
+{
+    // A background write that failed shows at once, and the next flush takes it.
+    return m_paused || m_readOnly || (m_writer.joinable() && m_writerOutcome.load() == Outcome::Failed);
+}
 
 void PreferenceStore::SetClockForTesting(std::function<double()> clock)
 {
@@ -747,9 +785,13 @@ double PreferenceStore::Now() const { return m_clock ? m_clock() : SteadySeconds
 
 bool PreferenceStore::Flush()
 {
+    TakeBackgroundWrite(false);
     if (!HasUnflushedChanges() && !m_paused)
-        return true;
+        return !IsWriting();
     if (m_inMemory) {
+        SettleSoonValues();
+        if (IsWriting() || !m_soon.empty())
+            return false;
         m_pendingKeys.clear();
         m_pendingDeleteAll = false;
         return true;
@@ -758,49 +800,164 @@ bool PreferenceStore::Flush()
     // cost nothing.
     if (m_paused && Now() < m_retryAt)
         return false;
+    // A write already under way takes these changes next; values still being
+    // made are large, and go in the background too.
+    if (IsWriting())
+        return false;
+    if (PendingHasSoonValues()) {
+        StartBackgroundWrite();
+        return false;
+    }
     return TryWrite(0);
+}
+
+void PreferenceStore::FlushInBackground()
+{
+    TakeBackgroundWrite(false);
+    if (IsWriting() || !HasUnflushedChanges())
+        return;
+    if (m_inMemory) {
+        (void)Flush();
+        return;
+    }
+    if (m_paused && Now() < m_retryAt)
+        return;
+    StartBackgroundWrite();
 }
 
 bool PreferenceStore::FlushAtExit(double seconds)
 {
-    if (m_inMemory)
+    TakeBackgroundWrite(true);
+    if (m_inMemory) {
+        for (auto& [key, soon] : m_soon)
+            soon.wait();
         return Flush();
+    }
     if (!HasUnflushedChanges())
         return true;
     m_waitedAtExit = true;
     return TryWrite(static_cast<int>(std::clamp(seconds, 0.0, 60.0) * 1000));
 }
 
+bool PreferenceStore::PendingHasSoonValues() const
+{
+    for (const std::string& key : m_pendingKeys) {
+        if (m_soon.count(key))
+            return true;
+    }
+    return false;
+}
+
+PreferenceStore::Batch PreferenceStore::TakePending() const
+{
+    Batch batch;
+    batch.deleteAll = m_pendingDeleteAll;
+    batch.changes.reserve(m_pendingKeys.size());
+    for (const std::string& key : m_pendingKeys) {
+        Change change {key, std::nullopt, std::nullopt};
+        if (auto soon = m_soon.find(key); soon != m_soon.end())
+            change.soon = soon->second;
+        if (auto found = m_values.find(key); found != m_values.end())
+            change.value = found->second;
+        batch.changes.push_back(std::move(change));
+    }
+    return batch;
+}
+
+void PreferenceStore::StartBackgroundWrite()
+{
+    if (!kCanStartThreads) {
+        (void)TryWrite(0);
+        return;
+    }
+    if (m_readOnly && !ReopenForWriting()) {
+        PauseSaving("it can only be read");
+        return;
+    }
+    m_writing = TakePending();
+    m_pendingKeys.clear();
+    m_pendingDeleteAll = false;
+    m_writerOutcome = Outcome::Running;
+    m_writerError.clear();
+    m_writer = std::thread([this] {
+        std::string error;
+        bool written = WriteBatch(m_writing, error);
+        m_writerError = std::move(error);
+        m_writerOutcome = written ? Outcome::Written : Outcome::Failed;
+    });
+}
+
+void PreferenceStore::TakeBackgroundWrite(bool wait)
+{
+    if (!m_writer.joinable() || (!wait && m_writerOutcome.load() == Outcome::Running))
+        return;
+    m_writer.join();
+    const bool written = m_writerOutcome.load() == Outcome::Written;
+    Batch batch = std::move(m_writing);
+    m_writing = {};
+    if (written) {
+        SavingWorks();
+    } else {
+        // Its changes are pending again; the cache holds them, or newer ones.
+        m_pendingDeleteAll = m_pendingDeleteAll || batch.deleteAll;
+        for (Change& change : batch.changes)
+            m_pendingKeys.insert(std::move(change.key));
+        PauseSaving(m_writerError);
+    }
+    SettleSoonValues();
+}
+
+void PreferenceStore::SettleSoonValues()
+{
+    for (auto it = m_soon.begin(); it != m_soon.end();) {
+        if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        if (const std::optional<std::string>& made = it->second.get())
+            m_values.insert_or_assign(it->first, *made);
+        it = m_soon.erase(it);
+    }
+}
+
 bool PreferenceStore::TryWrite(int busyMilliseconds)
 {
+    TakeBackgroundWrite(true);
     std::string error;
     bool written = false;
     if (m_readOnly && !ReopenForWriting()) {
         error = "it can only be read";
     } else if (HasUnflushedChanges()) {
         sqlite3_busy_timeout(m_db.get(), busyMilliseconds);
-        written = WritePending(error);
+        written = WriteBatch(TakePending(), error);
         sqlite3_busy_timeout(m_db.get(), 0);
-        if (!written && !sqlite3_get_autocommit(m_db.get())) {
-            std::string rollbackError;
-            if (!StepDone(m_db.get(), m_rollback.get(), rollbackError))
-                error += "; rollback failed: " + rollbackError;
-        }
     } else {
         written = true;
     }
     if (!written) {
-        if (!m_paused)
-            Debug::Log("Saving is paused: cannot write preferences to " + m_path + " (" + error
-                + "); the changes are kept in " + RecoveryPath() + " and retried");
-        m_paused = true;
-        m_retryDelay = m_retryDelay > 0 ? std::min(m_retryDelay * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
-        m_retryAt = Now() + m_retryDelay;
-        WriteRecovery();
+        PauseSaving(error);
         return false;
     }
     m_pendingKeys.clear();
     m_pendingDeleteAll = false;
+    SavingWorks();
+    SettleSoonValues();
+    return true;
+}
+
+void PreferenceStore::PauseSaving(const std::string& error)
+{
+    if (!m_paused)
+        Debug::Log("Saving is paused: cannot write preferences to " + m_path + " (" + error
+            + "); the changes are kept in " + RecoveryPath() + " and retried");
+    m_paused = true;
+    m_retryDelay = m_retryDelay > 0 ? std::min(m_retryDelay * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
+    m_retryAt = Now() + m_retryDelay;
+    WriteRecovery();
+}
+
+void PreferenceStore::SavingWorks()
+{
     if (m_paused)
         Debug::Log("Saving works again: every change is written to " + m_path);
     m_paused = false;
@@ -808,7 +965,6 @@ bool PreferenceStore::TryWrite(int busyMilliseconds)
     std::error_code removeError;
     if (std::filesystem::remove(RecoveryPath(), removeError))
         m_recoveredChangeCount = 0;
-    return true;
 }
 
 bool PreferenceStore::ReopenForWriting()
@@ -847,6 +1003,12 @@ void PreferenceStore::WriteRecovery()
         return;
     std::vector<RecoveredChange> changes;
     for (const std::string& key : m_pendingKeys) {
+        if (auto soon = m_soon.find(key); soon != m_soon.end()) {
+            if (const std::optional<std::string>& made = soon->second.get()) {
+                changes.push_back({RecoveredChange::Op::Set, key, *made});
+                continue;
+            }
+        }
         auto found = m_values.find(key);
         if (found == m_values.end())
             changes.push_back({RecoveredChange::Op::Delete, key, {}});
@@ -897,41 +1059,70 @@ void PreferenceStore::MergeRecovery()
         (void)TryWrite(BusyTimeoutMilliseconds);
 }
 
-bool PreferenceStore::WritePending(std::string& error)
+bool PreferenceStore::WriteBatch(const Batch& batch, std::string& error)
 {
     sqlite3* db = m_db.get();
+    auto rollback = [&] {
+        if (sqlite3_get_autocommit(db))
+            return;
+        std::string rollbackError;
+        if (!StepDone(db, m_rollback.get(), rollbackError))
+            error += "; rollback failed: " + rollbackError;
+    };
     if (!StepDone(db, m_begin.get(), error))
         return false;
-    if (m_pendingDeleteAll && !StepDone(db, m_deleteAll.get(), error))
+    if (batch.deleteAll && !StepDone(db, m_deleteAll.get(), error)) {
+        rollback();
         return false;
-    for (const std::string& key : m_pendingKeys) {
-        auto found = m_values.find(key);
-        if (found == m_values.end()) {
-            if (!BindText(m_delete.get(), 1, key)) {
+    }
+    for (const Change& change : batch.changes) {
+        const Value* value = change.value ? &*change.value : nullptr;
+        std::optional<Value> made;
+        if (change.soon) {
+            // Waits for the value here, off the frame loop; one that could
+            // not be made leaves the key as the cache had it.
+            if (const std::optional<std::string>& text = change.soon->get())
+                made = *text;
+            if (made)
+                value = &*made;
+            else if (!value)
+                continue;
+        }
+        if (!value) {
+            if (!BindText(m_delete.get(), 1, change.key)) {
                 error = sqlite3_errmsg(db);
+                rollback();
                 return false;
             }
-            if (!StepDone(db, m_delete.get(), error))
+            if (!StepDone(db, m_delete.get(), error)) {
+                rollback();
                 return false;
+            }
             continue;
         }
         sqlite3_stmt* upsert = m_upsert.get();
-        const Value& value = found->second;
-        bool bound = BindText(upsert, 1, key);
-        if (const int* number = std::get_if<int>(&value))
+        bool bound = BindText(upsert, 1, change.key);
+        if (const int* number = std::get_if<int>(value))
             bound = bound && BindText(upsert, 2, "int") && sqlite3_bind_int(upsert, 3, *number) == SQLITE_OK;
-        else if (const float* real = std::get_if<float>(&value))
+        else if (const float* real = std::get_if<float>(value))
             bound = bound && BindText(upsert, 2, "float") && sqlite3_bind_double(upsert, 3, static_cast<double>(*real)) == SQLITE_OK;
         else
-            bound = bound && BindText(upsert, 2, "string") && BindText(upsert, 3, std::get<std::string>(value));
+            bound = bound && BindText(upsert, 2, "string") && BindText(upsert, 3, std::get<std::string>(*value));
         if (!bound) {
             error = sqlite3_errmsg(db);
             sqlite3_reset(upsert);
             sqlite3_clear_bindings(upsert);
+            rollback();
             return false;
         }
-        if (!StepDone(db, upsert, error))
+        if (!StepDone(db, upsert, error)) {
+            rollback();
             return false;
+        }
     }
-    return StepDone(db, m_commit.get(), error);
+    if (!StepDone(db, m_commit.get(), error)) {
+        rollback();
+        return false;
+    }
+    return true;
 }

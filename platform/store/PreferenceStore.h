@@ -1,13 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <thread>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,7 +21,9 @@ struct sqlite3_stmt;
 // string keys. Reads come from a cache loaded at open; setters only touch the
 // cache until Flush writes every pending change in one SQLite transaction.
 // The file holds a single "prefs" table so any SQLite tool can inspect it.
-// Not thread-safe: the frame loop owns it.
+// Not thread-safe: the frame loop owns it. Large values can be made and
+// written off the frame loop (SetStringSoon, FlushInBackground); the store
+// then uses a thread of its own for them.
 class PreferenceStore {
     struct Private {
         explicit Private() = default;
@@ -53,6 +60,11 @@ public:
     // NaN cannot be stored (SQLite turns it into NULL); it is logged and ignored.
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    // A string that another thread is still making (a picture being
+    // encoded): the key reads as set at once, and reading its value waits
+    // for it. A value that comes out empty (nullopt) leaves the key as it
+    // was. Any later change of the key replaces it.
+    void SetStringSoon(std::string_view key, std::shared_future<std::optional<std::string>> value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
@@ -64,11 +76,23 @@ public:
     // file, and later calls return false at once until a retry is due (after
     // half a second, doubling up to four); the first retry that succeeds logs
     // that saving works again.
+    // Pending values still being made (SetStringSoon) are never waited for
+    // here: while they are, or while a background write runs, the changes go
+    // with a write in the background and this returns false.
     [[nodiscard]] bool Flush();
-    // The last flush, when the program stops: waits up to `seconds` for
-    // another program's lock; what still cannot be written stays in the
-    // recovery file.
+    // Writes every pending change on the store's own thread and returns at
+    // once; values still being made are waited for there. The outcome is
+    // taken by the next call on the store: a failed write pauses saving just
+    // as a failed Flush does, and its changes stay pending and in the
+    // recovery file. While saving is paused, the retries keep their schedule.
+    void FlushInBackground();
+    // A background write is under way (or done and not yet taken).
+    bool IsWriting() const { return m_writer.joinable(); }
+    // The last flush, when the program stops: waits for a background write
+    // and for values still being made, then up to `seconds` for another
+    // program's lock; what still cannot be written stays in the recovery file.
     [[nodiscard]] bool FlushAtExit(double seconds = 2.0);
+    // Changes not yet written, nor handed to a background write.
     bool HasUnflushedChanges() const;
     // True while changes cannot be written (a failed flush, or a store that
     // could only be opened read-only or not at all), so that the game can
@@ -98,8 +122,31 @@ private:
     [[nodiscard]] bool Configure(bool needsTable, std::string& error);
     [[nodiscard]] bool PrepareStatements(std::string& error);
     [[nodiscard]] bool LoadRows(std::string& error);
-    [[nodiscard]] bool WritePending(std::string& error);
+    using Soon = std::shared_future<std::optional<std::string>>;
+    // One key of a write: its value, or none for a delete, or the value still
+    // being made.
+    struct Change {
+        std::string key;
+        std::optional<Value> value;
+        std::optional<Soon> soon;
+    };
+    struct Batch {
+        bool deleteAll = false;
+        std::vector<Change> changes;
+    };
+    [[nodiscard]] Batch TakePending() const;
+    [[nodiscard]] bool WriteBatch(const Batch& batch, std::string& error);
     [[nodiscard]] bool TryWrite(int busyMilliseconds);
+    // After a write that failed: logged once, retried later, kept in the
+    // recovery file.
+    void PauseSaving(const std::string& error);
+    void SavingWorks();
+    bool PendingHasSoonValues() const;
+    void StartBackgroundWrite();
+    // Takes the outcome of a background write; waits for it when `wait`.
+    void TakeBackgroundWrite(bool wait);
+    // Values made since they were set move into the cache.
+    void SettleSoonValues();
     // Takes the connection of a store opened for writing; rows of the file
     // this store has not loaded or changed are taken too.
     void Adopt(PreferenceStore& opened);
@@ -111,6 +158,8 @@ private:
 
     std::string m_path;
     std::map<std::string, Value, std::less<>> m_values;
+    // Values still being made; a key here reads as this, over m_values.
+    std::map<std::string, Soon, std::less<>> m_soon;
     // Keys changed or deleted since the last successful flush.
     std::set<std::string, std::less<>> m_pendingKeys;
     // Keys of rows skipped at load, so DeleteKey still removes them from the file.
@@ -130,6 +179,14 @@ private:
     bool m_readOnly = false;
     bool m_inMemory = false;
     std::function<double()> m_clock;
+    // The background write: the connection and its statements belong to the
+    // writer thread while it runs, and are touched by the frame loop only
+    // once it has been joined.
+    std::thread m_writer;
+    enum class Outcome { Running, Written, Failed };
+    std::atomic<Outcome> m_writerOutcome {Outcome::Running};
+    std::string m_writerError;
+    Batch m_writing;
     // Null for the in-memory store. Declared before the statements so that
     // they are finalized before the connection closes.
     DatabaseHandle m_db;

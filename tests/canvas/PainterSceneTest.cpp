@@ -20,7 +20,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -463,7 +465,17 @@ TEST(PainterSceneTest, BackStoresBothLayersOfThePictureAndReopeningRestoresThem)
     std::vector<Color32> stars = painter.StarTexture->GetPixels32();
     ASSERT_EQ(stars[static_cast<size_t>(5 + 5 * painter.texWidth)].a, 255) << "the fill laid glitter";
     game.TapObject("Painter.Back");
-    auto keys = KeysInWrittenOrder(dir.File("prefs.sqlite3"));
+    std::unique_ptr<Texture> stored = ReadTextureFromStore(ColourLayerKey(12));
+    ASSERT_TRUE(stored) << "the store reads the picture at once";
+    EXPECT_EQ(stored->GetPixels32(), colours);
+    // The encode and the write run off the frame loop, and land within a
+    // second while the frames go on.
+    std::vector<std::string> keys;
+    for (int frame = 0; frame < 60 && std::count(keys.begin(), keys.end(), StarLayerKey(12)) == 0; ++frame) {
+        game.RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 60));
+        keys = KeysInWrittenOrder(dir.File("prefs.sqlite3"));
+    }
     auto colour = std::find(keys.begin(), keys.end(), ColourLayerKey(12));
     auto star = std::find(keys.begin(), keys.end(), StarLayerKey(12));
     ASSERT_NE(colour, keys.end());

@@ -215,4 +215,36 @@ TEST_F(StoredPicturesTest, AThumbnailIsThePictureCutFromItsCanvasAndShrunk)
     EXPECT_EQ(DecodeStoredThumbnail(TakeStoredLayer(ColourLayerKey(8)), 1, 10, 10), nullptr) << "nothing stored";
 }
 
+// Back stores a picture off the frame loop: what the store reads at once,
+// what a thumbnail decodes and what the file keeps at exit are the newest
+// picture, never the canvas as it is painted on afterwards.
+TEST_F(StoredPicturesTest, APictureStoredSoonReadsAsTheNewestAtOnce)
+{
+    auto filled = [](Color32 colour) {
+        Texture t(64, 48);
+        std::fill(t.Pixels().begin(), t.Pixels().end(), colour);
+        return t;
+    };
+    const Color32 red {200, 0, 0, 255}, blue {0, 0, 200, 255};
+    Texture star = filled({255, 255, 255, 0});
+    Texture canvas = filled(red);
+    WritePictureToStoreSoon(4, canvas, star);
+    std::fill(canvas.Pixels().begin(), canvas.Pixels().end(), blue); // painted on after the first back
+    WritePictureToStoreSoon(4, canvas, star);
+    std::fill(canvas.Pixels().begin(), canvas.Pixels().end(), Color32 {0, 200, 0, 255}); // and after the second
+    star.SetPixel(3, 3, {255, 255, 255, 255});
+
+    std::unique_ptr<Texture> thumbnail = DecodeStoredThumbnail(TakeStoredLayer(ColourLayerKey(4)), 0, 16, 16);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->GetPixel(2, 2), blue);
+    std::unique_ptr<Texture> colour = ReadTextureFromStore(ColourLayerKey(4));
+    std::unique_ptr<Texture> stars = ReadTextureFromStore(StarLayerKey(4));
+    ASSERT_TRUE(colour && stars);
+    EXPECT_EQ(colour->GetPixels32(), filled(blue).GetPixels32());
+    EXPECT_EQ(stars->GetPixel(3, 3).a, 0) << "the star layer as it was at the back";
+    EXPECT_TRUE(prefs->FlushAtExit());
+    EXPECT_FALSE(prefs->HasUnflushedChanges());
+    EXPECT_EQ(ReadTextureFromStore(ColourLayerKey(4))->GetPixels32(), filled(blue).GetPixels32());
+}
+
 } // namespace

@@ -364,6 +364,31 @@ TEST_F(FrameComposerTest, AMoveRedrawsOnlyWhereTheGraphicWasAndIs)
     EXPECT_TRUE(ShowsWhatDrawingEverythingShows());
 }
 
+// A change in the world (a stroke on the canvas) draws the interface again
+// only over the pixels the world changed, not over the whole frame.
+TEST_F(FrameComposerTest, AWorldChangeRedrawsOnlyThePixelsItChanged)
+{
+    Frame();
+    Frame();
+    Texture before = changes.frame;
+    Change([](Scene& s) {
+        s.quadTexture->SetPixel(0, 0, {255, 0, 0, 255});
+        s.quadTexture->Apply();
+    });
+    const Color32 mark {255, 0, 255, 255};
+    changes.frame.SetPixel(kWidth - 2, kHeight - 2, mark); // far from the quad
+    ASSERT_TRUE(Frame());
+    ASSERT_FALSE(SamePixels(before, everyFrame.frame)) << "the change does not show, so this case proves nothing";
+    EXPECT_EQ(changes.frame.GetPixel(kWidth - 2, kHeight - 2), mark) << "the whole frame was drawn again";
+    int64_t changed = 0;
+    for (const IntRect& a : changes.composer.ChangedAreas())
+        changed += static_cast<int64_t>(a.x1 - a.x0) * (a.y1 - a.y0);
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed, kWidth * kHeight / 4);
+    changes.frame.SetPixel(kWidth - 2, kHeight - 2, everyFrame.frame.GetPixel(kWidth - 2, kHeight - 2));
+    EXPECT_TRUE(ShowsWhatDrawingEverythingShows());
+}
+
 // Each case changes one thing a renderer or a graphic reads. The frame after
 // it must be drawn, and show exactly what drawing everything shows.
 struct InputCase {

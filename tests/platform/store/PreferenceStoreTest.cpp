@@ -6,16 +6,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -645,4 +648,113 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadAndNeverMovedAside)
     EXPECT_TRUE(MovedAsideFiles().empty());
 }
 
+}
+
+namespace {
+using Made = std::optional<std::string>;
+
+// Waits (a few seconds at most) until `done` holds.
+template<typename Done>
+bool WaitUntil(Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+}
+
+// A picture encoded on another thread is read as the newest value at once,
+// whichever of two encodes of it finishes first, and reaches the file.
+TEST_F(PreferenceStoreTest, AValueStillBeingMadeReadsAsTheNewestAndReachesTheFile)
+{
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    store->SetString("picture 3", "bare");
+    ASSERT_TRUE(store->Flush());
+
+    std::promise<Made> first;
+    store->SetStringSoon("picture 3", first.get_future().share());
+    EXPECT_TRUE(store->HasKey("picture 3"));
+    store->FlushInBackground(); // its writer waits for the first value
+    EXPECT_TRUE(store->IsWriting());
+    std::promise<Made> second;
+    store->SetStringSoon("picture 3", second.get_future().share());
+    second.set_value("newest");
+    store->FlushInBackground();
+    EXPECT_EQ(store->GetString("picture 3"), "newest");
+    first.set_value("older"); // the slower encode of the earlier picture lands last
+    ASSERT_TRUE(WaitUntil([&] { return store->Flush(); })) << "true once everything is written";
+    EXPECT_EQ(store->GetString("picture 3"), "newest");
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetString("picture 3"), "newest");
+
+    // A value that could not be made leaves the key as it was.
+    store = OpenStore();
+    std::promise<Made> failed;
+    store->SetStringSoon("picture 3", failed.get_future().share());
+    store->FlushInBackground();
+    failed.set_value(std::nullopt);
+    EXPECT_EQ(store->GetString("picture 3"), "newest");
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetString("picture 3"), "newest");
+}
+
+TEST_F(PreferenceStoreTest, QuittingWaitsForValuesStillBeingMadeAndTheirWrite)
+{
+    for (bool exitFlush : {true, false}) {
+        SCOPED_TRACE(exitFlush ? "the program's last flush" : "the store closed");
+        auto store = OpenStore();
+        ASSERT_NE(store, nullptr);
+        std::promise<Made> value;
+        store->SetStringSoon("picture 5", value.get_future().share());
+        store->FlushInBackground();
+        std::thread encoder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            value.set_value(exitFlush ? "kept at exit" : "kept on close");
+        });
+        if (exitFlush) {
+            EXPECT_TRUE(store->FlushAtExit());
+        }
+        store.reset();
+        encoder.join();
+        EXPECT_EQ(OpenStore()->GetString("picture 5"), exitFlush ? "kept at exit" : "kept on close");
+    }
+}
+
+// A background write that fails is reported as a failed flush is: saving
+// paused, one log line, the value kept in memory and in the recovery file,
+// and written once the store can write again.
+TEST_F(PreferenceStoreTest, AFailedBackgroundWritePausesSavingAndKeepsTheValue)
+{
+    double now = 100;
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    store->SetClockForTesting([&] { return now; });
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Debug::ClearLines();
+    std::promise<Made> value;
+    value.set_value("the picture");
+    store->SetStringSoon("picture 7", value.get_future().share());
+    store->FlushInBackground();
+    ASSERT_TRUE(WaitUntil([&] { return store->IsSavingPaused(); })) << "the failure shows without another call";
+    for (int frame = 0; frame < 30; ++frame) {
+        now += 1.0 / 60;
+        EXPECT_FALSE(store->Flush());
+    }
+    EXPECT_EQ(Debug::Lines().size(), 1u);
+    EXPECT_TRUE(LogMentions("locked"));
+    EXPECT_EQ(store->GetString("picture 7"), "the picture");
+    EXPECT_TRUE(store->HasUnflushedChanges());
+    EXPECT_NE(ReadBytes(store->RecoveryPath()).find("the picture"), std::string::npos) << "kept beside the store";
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    now += 5;
+    EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->IsSavingPaused());
+    EXPECT_FALSE(fs::exists(store->RecoveryPath()));
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetString("picture 7"), "the picture");
 }
