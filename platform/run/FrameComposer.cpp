@@ -138,6 +138,7 @@ void FrameComposer::Compose(Texture& frame)
     ComposeTargetCanvases(everything);
     m_worldChanged.clear();
     m_worldWhole = false;
+    m_worldInFrame = false;
     (void)ComposeWorld(frame, everything);
     bool haveUnder = m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height();
     ComposeInterface(frame, everything || m_worldWhole || !haveUnder);
@@ -193,6 +194,31 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     AddWorldInputs(before, frame, m_background);
     if (!everything && before.Value() == m_world && !m_worldReadTime)
         return false;
+    // A world that last came out different nearly everywhere (a twinkling
+    // sky, fireworks) is drawn straight into the frame for a while: drawing
+    // it aside and comparing would cost more than it saves.
+    if (m_directFrames > 0) {
+        --m_directFrames;
+        ShaderTime::ForgetReads();
+        RenderCameras(frame, m_background);
+        m_worldReadTime = ShaderTime::WasRead();
+        RenderSignature after;
+        AddWorldInputs(after, frame, m_background);
+        m_world = after.Value();
+        m_worldWhole = true;
+        m_worldInFrame = true;
+        // A world that moves with time is drawn again next frame anyway;
+        // a still one is kept for the interface's changes to be drawn over.
+        if (m_worldReadTime) {
+            m_underStale = true;
+        } else {
+            if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
+                m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
+            std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
+            m_underStale = false;
+        }
+        return true;
+    }
     // Drawn aside, so that only the pixels it changed need the interface
     // drawn over them again: a stroke on the canvas is a few rows, not the
     // whole screen.
@@ -206,10 +232,17 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     RenderSignature after;
     AddWorldInputs(after, frame, m_background);
     m_world = after.Value();
-    if (!everything && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height())
+    if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
-    else
+        int64_t changed = 0;
+        for (const IntRect& area : m_worldChanged)
+            changed += int64_t { area.x1 - area.x0 } * (area.y1 - area.y0);
+        if (2 * changed > int64_t { frame.Width() } * frame.Height())
+            m_directFrames = kDirectFramesAfterWideChange;
+    } else {
         m_worldWhole = true;
+    }
+    m_underStale = false;
     std::swap(m_drawnWorld, m_under);
     return true;
 }
@@ -264,7 +297,7 @@ void FrameComposer::ComposeInterface(Texture& frame, bool everything)
         m_changed = m_worldChanged;
         FindChangedAreas(whole);
     }
-    if (m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
+    if (!m_worldInFrame && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         for (const IntRect& area : m_changed)
             CopyArea(frame, *m_under, area);
     }

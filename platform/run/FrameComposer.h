@@ -92,6 +92,14 @@ private:
     std::unique_ptr<Texture> m_drawnWorld;
     std::vector<IntRect> m_worldChanged;
     bool m_worldWhole = false;
+    // After a world change over more than half the frame, this many frames
+    // draw the world straight into the frame (m_worldInFrame), leaving
+    // m_under stale while the world moves with time; then it is compared
+    // again, to see whether its changes have become small.
+    static constexpr int kDirectFramesAfterWideChange = 30;
+    int m_directFrames = 0;
+    bool m_worldInFrame = false;
+    bool m_underStale = false;
     // The interface as drawn last, and which of its graphics read the time.
     std::vector<UiDrawItem> m_items;
     std::vector<uint8_t> m_itemReadTime;

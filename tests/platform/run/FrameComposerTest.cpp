@@ -389,6 +389,55 @@ TEST_F(FrameComposerTest, AWorldChangeRedrawsOnlyThePixelsItChanged)
     EXPECT_TRUE(ShowsWhatDrawingEverythingShows());
 }
 
+// A world that changes all over, frame after frame (a sky, fireworks), is
+// drawn straight into the frame instead of aside and compared; the picture
+// stays right through that, when the world comes to rest while the interface
+// moves on, and when its changes become small again.
+TEST_F(FrameComposerTest, AWorldChangingAllOverStaysRightWhenDrawnStraight)
+{
+    Frame();
+    Frame();
+    auto background = [](float shade) {
+        return [shade](Scene& s) { s.camera->backgroundColor = {shade, 0.2f, 0.3f, 1}; };
+    };
+    // The first half with a pass that reads the time, so that the world is
+    // drawn again every frame whatever else changes.
+    Change([](Scene& s) {
+        s.quad->material = MaterialOf(&PulsePass, {0.2f, 0.2f, 0.9f, 1});
+        s.quad->material->SetFloat("_Animate", 1);
+    });
+    for (int i = 0; i < 40; ++i) {
+        if (i == 20)
+            Change([](Scene& s) { s.quad->material->SetFloat("_Animate", 0); });
+        SCOPED_TRACE(i);
+        Change(background(0.01f * static_cast<float>(i)));
+        if (i % 7 == 3)
+            Change([](Scene& s) { Scene::Rt(s.tinted->gameObject()).anchoredPosition.x += 1; });
+        EXPECT_TRUE(Frame());
+        ASSERT_TRUE(ShowsWhatDrawingEverythingShows());
+    }
+    // The world at rest, under a moving graphic, then changed in one pixel.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Change([](Scene& s) { Scene::Rt(s.tinted->gameObject()).anchoredPosition.x -= 2; });
+        Frame();
+        ASSERT_TRUE(ShowsWhatDrawingEverythingShows());
+    }
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        Change([i](Scene& s) {
+            s.quadTexture->SetPixel(0, 0, {static_cast<uint8_t>(5 * i), 0, 0, 255});
+            s.quadTexture->Apply();
+        });
+        Frame();
+        ASSERT_TRUE(ShowsWhatDrawingEverythingShows());
+    }
+    int64_t changed = 0;
+    for (const IntRect& a : changes.composer.ChangedAreas())
+        changed += static_cast<int64_t>(a.x1 - a.x0) * (a.y1 - a.y0);
+    EXPECT_LT(changed, kWidth * kHeight / 4) << "small changes are found again";
+}
+
 // Each case changes one thing a renderer or a graphic reads. The frame after
 // it must be drawn, and show exactly what drawing everything shows.
 struct InputCase {
