@@ -23,6 +23,7 @@
 #include "platform/ui/PagedScroll.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "support/PageFiles.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
 
@@ -54,36 +55,7 @@ LineArtStyle SmallPages()
 std::vector<uint8_t> PngOf(const Texture& texture) { return EncodePng(texture).value_or(std::vector<uint8_t> {}); }
 std::vector<uint8_t> JpegOf(const Texture& texture) { return EncodeJpeg(texture).value_or(std::vector<uint8_t> {}); }
 
-// A page unlike any other: a black stripe at a place set by `n` on white.
-Texture NumberedPage(int width, int height, int n)
-{
-    Texture texture(width, height);
-    for (Color32& p : texture.Pixels())
-        p = Color32(255, 255, 255, 255);
-    for (int y = 0; y < height; ++y)
-        texture.SetPixel(n % width, y, Color32(0, 0, 0, 255));
-    texture.SetPixel(0, 0, Color32(static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 7, 255));
-    return texture;
-}
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void SetAge(const std::string& path, int hoursAgo)
-{
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
-}
-
-std::string HashOf(const std::string& path) { return Sha256::HexOf(Read(path)); }
+std::string HashOf(const std::string& path) { return Sha256::HexOf(ReadBytes(path)); }
 
 size_t LinesNaming(const std::string& text)
 {
@@ -246,9 +218,9 @@ protected:
 
 TEST_F(OwnPageShelfTest, OwnPagesFollowTheBuiltInPicturesWithTheirMarkAndStableNumbers)
 {
-    Write(Page("drawing.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 1).picture));
-    Write(Page("photo.jpg"), JpegOf(PhotoLike(480, 360, 2).picture));
-    Write(Page("the same drawing.png"), Read(Page("drawing.png")));
+    WriteBytes(Page("drawing.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 1).picture));
+    WriteBytes(Page("photo.jpg"), JpegOf(PhotoLike(480, 360, 2).picture));
+    WriteBytes(Page("the same drawing.png"), ReadBytes(Page("drawing.png")));
     SetAge(Page("drawing.png"), 30);
     SetAge(Page("photo.jpg"), 20);
     SetAge(Page("the same drawing.png"), 1);
@@ -316,8 +288,8 @@ TEST_F(OwnPageShelfTest, EachRegionOfAPageFillsOnTheCanvasWithoutLeaking)
     cases.back().file = PngOf(cases.back().sample.picture);
     cases.push_back({"a photo", PhotoLike(width, height, 3), {}});
     cases.back().file = JpegOf(cases.back().sample.picture);
-    Write(Page("drawing.png"), cases[0].file);
-    Write(Page("photo.jpg"), cases[1].file);
+    WriteBytes(Page("drawing.png"), cases[0].file);
+    WriteBytes(Page("photo.jpg"), cases[1].file);
     SetAge(Page("drawing.png"), 2);
 
     auto game = Launch(LineArtStyle {});
@@ -388,7 +360,7 @@ TEST_F(OwnPageShelfTest, EachRegionOfAPageFillsOnTheCanvasWithoutLeaking)
 
 TEST_F(OwnPageShelfTest, AColouringSurvivesARelaunchWithANewPageAddedBeforeIt)
 {
-    Write(Page("dog.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 4).picture));
+    WriteBytes(Page("dog.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 4).picture));
     const Color32 blue {0, 0, 255, 255};
     {
         auto game = Launch();
@@ -401,7 +373,7 @@ TEST_F(OwnPageShelfTest, AColouringSurvivesARelaunchWithANewPageAddedBeforeIt)
         ASSERT_TRUE(game->prefs().HasKey(ColourLayerKey(1000)));
     }
     // Older than the coloured page and first by name: listed before it.
-    Write(Page("cat.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 5).picture));
+    WriteBytes(Page("cat.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 5).picture));
     SetAge(Page("cat.png"), 48);
 
     auto game = Launch();
@@ -425,9 +397,9 @@ TEST_F(OwnPageShelfTest, AColouringSurvivesARelaunchWithANewPageAddedBeforeIt)
 TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUpDeletesIt)
 {
     TempDir aside;
-    Write(Page("a.png"), PngOf(NumberedPage(200, 150, 1)));
-    Write(Page("b.png"), PngOf(NumberedPage(200, 150, 2)));
-    Write(aside.File("c.png"), PngOf(NumberedPage(200, 150, 3)));
+    WriteBytes(Page("a.png"), PngOf(NumberedPage(200, 150, 1)));
+    WriteBytes(Page("b.png"), PngOf(NumberedPage(200, 150, 2)));
+    WriteBytes(aside.File("c.png"), PngOf(NumberedPage(200, 150, 3)));
     SetAge(Page("a.png"), 5);
     const std::string a = HashOf(Page("a.png")), b = HashOf(Page("b.png")), c = HashOf(aside.File("c.png"));
     std::string colouring;
@@ -489,7 +461,7 @@ TEST_F(OwnPageShelfTest, ARemovedPageKeepsItsColouringUntilItComesBackOrAGrownUp
         EXPECT_FALSE(game->prefs().HasKey(FinishedKey(1000)));
     }
     EXPECT_EQ(Table(), c + ":1001");
-    Write(Page("d.png"), PngOf(NumberedPage(200, 150, 4)));
+    WriteBytes(Page("d.png"), PngOf(NumberedPage(200, 150, 4)));
     {
         auto game = Launch();
         Settle(*game);
@@ -507,7 +479,7 @@ TEST_F(OwnPageShelfTest, BadFilesAreSkippedWithOneLineEachAndTheRestShow)
 {
     const std::vector<uint8_t> png = PngOf(PhotoLike(300, 220, 5).picture);
     const std::vector<uint8_t> jpeg = JpegOf(PhotoLike(300, 220, 6).picture);
-    Write(Page("good.png"), PngOf(NumberedPage(200, 150, 1)));
+    WriteBytes(Page("good.png"), PngOf(NumberedPage(200, 150, 1)));
     std::string colouring;
     {
         auto game = Launch();
@@ -555,17 +527,17 @@ TEST_F(OwnPageShelfTest, BadFilesAreSkippedWithOneLineEachAndTheRestShow)
         {"bomb.jpg", withJpegSize(JpegOf(NumberedPage(16, 16, 9)), 16000, 16000)},
     };
     for (const auto& [name, bytes] : bad) {
-        Write(Page(name), bytes);
+        WriteBytes(Page(name), bytes);
         SetAge(Page(name), 3); // after good.png, before good.jpg
     }
-    Write(Page("good.jpg"), jpeg);
+    WriteBytes(Page("good.jpg"), jpeg);
     SetAge(Page("good.png"), 10);
     SetAge(Page("good.jpg"), 2);
     // Enough pages after the bad ones that some of them start on the next
     // gallery page, and must move up to fill the gaps.
     const int later = 9;
     for (int i = 0; i < later; ++i) {
-        Write(Page("later-" + std::to_string(i) + ".png"), PngOf(NumberedPage(200, 150, 10 + i)));
+        WriteBytes(Page("later-" + std::to_string(i) + ".png"), PngOf(NumberedPage(200, 150, 10 + i)));
         SetAge(Page("later-" + std::to_string(i) + ".png"), 1);
     }
     std::vector<std::string> badNames;
@@ -575,7 +547,7 @@ TEST_F(OwnPageShelfTest, BadFilesAreSkippedWithOneLineEachAndTheRestShow)
     badNames.push_back("gone.png");
     if (::geteuid() != 0) {
         // Root reads any file whatever its mode.
-        Write(Page("locked.png"), PngOf(NumberedPage(50, 50, 2)));
+        WriteBytes(Page("locked.png"), PngOf(NumberedPage(50, 50, 2)));
         fs::permissions(Page("locked.png"), fs::perms::none);
         badNames.push_back("locked.png");
     }
@@ -618,9 +590,9 @@ TEST_F(OwnPageShelfTest, AFolderOf500FilesFillsTheGalleryAndLeavesOutTheBadOnes)
     for (int i = 0; i < 500; ++i) {
         const std::string name = "page-" + std::to_string(1000 + i) + ".png";
         if (i % 25 == 7) {
-            Write(Page(name), notAPicture);
+            WriteBytes(Page(name), notAPicture);
         } else {
-            Write(Page(name), PngOf(NumberedPage(24, 24, i)));
+            WriteBytes(Page(name), PngOf(NumberedPage(24, 24, i)));
             ++good;
         }
     }
@@ -643,8 +615,8 @@ TEST_F(OwnPageShelfTest, AFolderOf500FilesFillsTheGalleryAndLeavesOutTheBadOnes)
 // ring is gone and a tap opens it.
 TEST_F(OwnPageShelfTest, ATileWhosePageIsBeingMadeShowsItsProgressAndWaits)
 {
-    Write(Page("first.png"), PngOf(ScannedDrawing(960, 720, 2.0f, 7).picture));
-    Write(Page("second.png"), PngOf(ScannedDrawing(960, 720, 2.0f, 8).picture));
+    WriteBytes(Page("first.png"), PngOf(ScannedDrawing(960, 720, 2.0f, 7).picture));
+    WriteBytes(Page("second.png"), PngOf(ScannedDrawing(960, 720, 2.0f, 8).picture));
     SetAge(Page("first.png"), 2);
     auto game = Launch(LineArtStyle {});
     std::promise<void> release;
@@ -695,8 +667,8 @@ TEST_F(OwnPageShelfTest, ATileWhosePageIsBeingMadeShowsItsProgressAndWaits)
 TEST_F(OwnPageShelfTest, ADroppedFileIsCopiedInAndItsTileComesLast)
 {
     TempDir desktop;
-    Write(desktop.File("dog.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 9).picture));
-    Write(desktop.File("notes.png"), {'n', 'o', 't', 'e', 's'});
+    WriteBytes(desktop.File("dog.png"), PngOf(ScannedDrawing(480, 360, 2.0f, 9).picture));
+    WriteBytes(desktop.File("notes.png"), {'n', 'o', 't', 'e', 's'});
     auto game = Launch();
     OpenGallery(*game);
     Settle(*game);
@@ -708,7 +680,7 @@ TEST_F(OwnPageShelfTest, ADroppedFileIsCopiedInAndItsTileComesLast)
     };
 
     drop(desktop.File("dog.png"));
-    EXPECT_EQ(Read(Page("dog.png")), Read(desktop.File("dog.png")));
+    EXPECT_EQ(ReadBytes(Page("dog.png")), ReadBytes(desktop.File("dog.png")));
     EXPECT_EQ(OwnTiles(), (std::vector<int> {1000}));
     EXPECT_EQ(Tiles().back()->ID, 1000);
     EXPECT_EQ(Paged().CurrentPage(), Paged().PageCount() - 1) << "the gallery shows the new tile";

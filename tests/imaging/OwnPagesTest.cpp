@@ -6,6 +6,7 @@
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Texture.h"
+#include "support/PageFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,35 +42,6 @@ std::vector<uint8_t> JpegOf(const Texture& texture)
     std::optional<std::vector<uint8_t>> bytes = EncodeJpeg(texture);
     EXPECT_TRUE(bytes.has_value());
     return bytes.value_or(std::vector<uint8_t> {});
-}
-
-// A page unlike any other of the same size: a stripe at a place set by `n`.
-Texture NumberedPage(int width, int height, int n)
-{
-    Texture texture(width, height);
-    for (Color32& p : texture.Pixels())
-        p = Color32(255, 255, 255, 255);
-    for (int y = 0; y < height; ++y)
-        texture.SetPixel(n % width, y, Color32(0, 0, 0, 255));
-    texture.SetPixel(0, 0, Color32(static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 7, 255));
-    return texture;
-}
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-}
-
-void SetAge(const std::string& path, int hoursAgo)
-{
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
 }
 
 std::vector<uint8_t> WithPngSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
@@ -149,11 +121,11 @@ TEST_F(OwnPagesTest, ListsEachPictureOnceOldestFirstWithItsContentHash)
     const std::vector<uint8_t> drawing = PngOf(NumberedPage(300, 200, 1));
     const std::vector<uint8_t> photo = JpegOf(PhotoLike(320, 240, 2).picture);
     const std::vector<uint8_t> third = PngOf(NumberedPage(100, 400, 3));
-    Write(Page("b-drawing.png"), drawing);
-    Write(Page("a-photo.jpg"), photo);
-    Write(Page("c.png"), third);
-    Write(Page("copy of b.png"), drawing);
-    Write(Page(".hidden.png"), third);
+    WriteBytes(Page("b-drawing.png"), drawing);
+    WriteBytes(Page("a-photo.jpg"), photo);
+    WriteBytes(Page("c.png"), third);
+    WriteBytes(Page("copy of b.png"), drawing);
+    WriteBytes(Page(".hidden.png"), third);
     fs::create_directories(Page("a folder"));
     SetAge(Page("b-drawing.png"), 30);
     SetAge(Page("a-photo.jpg"), 20);
@@ -180,8 +152,8 @@ TEST_F(OwnPagesTest, BadFilesAreSkippedEachWithOneLineNamingIt)
 {
     const std::vector<uint8_t> png = PngOf(PhotoLike(300, 220, 5).picture);
     const std::vector<uint8_t> jpeg = JpegOf(PhotoLike(300, 220, 6).picture);
-    Write(Page("good.png"), PngOf(NumberedPage(200, 150, 1)));
-    Write(Page("good.jpg"), jpeg);
+    WriteBytes(Page("good.png"), PngOf(NumberedPage(200, 150, 1)));
+    WriteBytes(Page("good.jpg"), jpeg);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
         { "empty.png", {} },
         { "letter.png", { 'D', 'e', 'a', 'r', ' ', 'G', 'r', 'a', 'n', 'n', 'y' } },
@@ -198,12 +170,12 @@ TEST_F(OwnPagesTest, BadFilesAreSkippedEachWithOneLineNamingIt)
         { "interlaced-huge.png", Interlaced(WithPngSize(PngOf(NumberedPage(16, 16, 9)), 8000, 8000)) },
     };
     for (const auto& [name, bytes] : bad)
-        Write(Page(name), bytes);
+        WriteBytes(Page(name), bytes);
     std::vector<std::string> unreadable = { "gone.png" };
     fs::create_symlink(m_data.File("nowhere.png"), Page("gone.png"));
     if (::geteuid() != 0) {
         // Root reads any file whatever its mode, so only then is this unreadable.
-        Write(Page("locked.png"), PngOf(NumberedPage(50, 50, 2)));
+        WriteBytes(Page("locked.png"), PngOf(NumberedPage(50, 50, 2)));
         fs::permissions(Page("locked.png"), fs::perms::none);
         unreadable.push_back("locked.png");
     }
@@ -248,10 +220,10 @@ TEST_F(OwnPagesTest, AFolderOf500FilesIsReadWhole)
     for (int i = 0; i < 500; ++i) {
         const std::string name = "page-" + std::to_string(i) + ".png";
         if (i % 25 == 7) {
-            Write(Page(name), notAPicture);
+            WriteBytes(Page(name), notAPicture);
             ++badCount;
         } else {
-            Write(Page(name), PngOf(NumberedPage(24, 24, i)));
+            WriteBytes(Page(name), PngOf(NumberedPage(24, 24, i)));
             ++good;
         }
     }
@@ -265,7 +237,7 @@ TEST_F(OwnPagesTest, AFolderOf500FilesIsReadWhole)
 
 TEST_F(OwnPagesTest, LineArtIsCachedByContentHashAndRebuiltWhenDamaged)
 {
-    Write(Page("house.png"), PngOf(ScannedDrawing(320, 240, 2.0f, 4).picture));
+    WriteBytes(Page("house.png"), PngOf(ScannedDrawing(320, 240, 2.0f, 4).picture));
     OwnPages pages(m_data.Path(), SmallPages());
     std::vector<OwnPage> listed = pages.List();
     ASSERT_EQ(listed.size(), 1u);
@@ -300,7 +272,7 @@ TEST_F(OwnPagesTest, LineArtIsCachedByContentHashAndRebuiltWhenDamaged)
     EXPECT_EQ(pages.CachePath(renamed[0]), cache);
 
     // A damaged entry is made again and replaced.
-    Write(cache, { 0x89, 'P', 'N', 'G', 1, 2, 3 });
+    WriteBytes(cache, { 0x89, 'P', 'N', 'G', 1, 2, 3 });
     Debug::ClearLines();
     std::unique_ptr<Texture> rebuilt = pages.LineArt(renamed[0]);
     ASSERT_NE(rebuilt, nullptr);
@@ -315,11 +287,11 @@ TEST_F(OwnPagesTest, LineArtIsCachedByContentHashAndRebuiltWhenDamaged)
 
 TEST_F(OwnPagesTest, APageChangedSinceItWasListedIsLeftForTheNextListing)
 {
-    Write(Page("cat.png"), PngOf(NumberedPage(100, 100, 1)));
+    WriteBytes(Page("cat.png"), PngOf(NumberedPage(100, 100, 1)));
     OwnPages pages(m_data.Path(), SmallPages());
     std::vector<OwnPage> listed = pages.List();
     ASSERT_EQ(listed.size(), 1u);
-    Write(Page("cat.png"), PngOf(NumberedPage(100, 100, 2)));
+    WriteBytes(Page("cat.png"), PngOf(NumberedPage(100, 100, 2)));
     EXPECT_EQ(pages.LineArt(listed[0]), nullptr);
     EXPECT_EQ(LinesNaming("cat.png has changed since the folder was listed"), 1u);
     EXPECT_FALSE(fs::exists(pages.CachePath(listed[0])));
@@ -330,16 +302,16 @@ TEST_F(OwnPagesTest, ADroppedFileIsCopiedInOnce)
     TempDir desktop;
     const std::vector<uint8_t> dog = PngOf(NumberedPage(120, 90, 1));
     const std::vector<uint8_t> otherDog = PngOf(NumberedPage(120, 90, 2));
-    Write(desktop.File("dog.png"), dog);
+    WriteBytes(desktop.File("dog.png"), dog);
     fs::create_directories(desktop.Path() + "/more");
-    Write(desktop.Path() + "/more/dog.png", otherDog);
-    Write(desktop.File("notes.png"), { 'n', 'o', 't', 'e', 's' });
+    WriteBytes(desktop.Path() + "/more/dog.png", otherDog);
+    WriteBytes(desktop.File("notes.png"), { 'n', 'o', 't', 'e', 's' });
 
     OwnPages pages(m_data.Path(), SmallPages());
     std::optional<OwnPage> first = pages.Import(desktop.File("dog.png"));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->path, Page("dog.png"));
-    EXPECT_EQ(Read(Page("dog.png")), dog);
+    EXPECT_EQ(ReadBytes(Page("dog.png")), dog);
     EXPECT_EQ(first->contentHash, Sha256::HexOf(dog));
 
     std::optional<OwnPage> again = pages.Import(desktop.File("dog.png"));
@@ -358,7 +330,7 @@ TEST_F(OwnPagesTest, ADroppedFileIsCopiedInOnce)
 
 TEST_F(OwnPagesTest, AJobMakesLineArtOffTheCallingThread)
 {
-    Write(Page("photo.jpg"), JpegOf(PhotoLike(400, 300, 8).picture));
+    WriteBytes(Page("photo.jpg"), JpegOf(PhotoLike(400, 300, 8).picture));
     auto pages = std::make_unique<OwnPages>(m_data.Path(), SmallPages());
     std::vector<OwnPage> listed = pages->List();
     ASSERT_EQ(listed.size(), 1u);
