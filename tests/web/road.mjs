@@ -100,7 +100,7 @@ async function launch() {
     '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
   if (process.getuid?.() === 0)
     flags.push('--no-sandbox');
-  return puppeteer.launch({executablePath: findChromium(), headless: true, args: flags, protocolTimeout: 120000});
+  return puppeteer.launch({executablePath: findChromium(), headless: true, args: flags, protocolTimeout: 600000});
 }
 
 let currentPage = null;
