@@ -196,42 +196,35 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
         return false;
     // A world that last came out different nearly everywhere (a twinkling
     // sky, fireworks) is drawn straight into the frame for a while: drawing
-    // it aside and comparing would cost more than it saves.
-    if (m_directFrames > 0) {
-        --m_directFrames;
-        ShaderTime::ForgetReads();
-        RenderCameras(frame, m_background);
-        m_worldReadTime = ShaderTime::WasRead();
-        RenderSignature after;
-        AddWorldInputs(after, frame, m_background);
-        m_world = after.Value();
-        m_worldWhole = true;
-        m_worldInFrame = true;
-        // A world that moves with time is drawn again next frame anyway;
-        // a still one is kept for the interface's changes to be drawn over.
-        if (m_worldReadTime) {
-            m_underStale = true;
-        } else {
-            if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
-                m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
-            std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
-            m_underStale = false;
-        }
-        return true;
-    }
-    // Drawn aside, so that only the pixels it changed need the interface
+    // it aside and comparing would cost more than it saves. Otherwise it is
+    // drawn aside, so that only the pixels it changed need the interface
     // drawn over them again: a stroke on the canvas is a few rows, not the
     // whole screen.
-    if (!m_drawnWorld || m_drawnWorld->Width() != frame.Width() || m_drawnWorld->Height() != frame.Height())
+    const bool direct = m_directFrames > 0;
+    if (!direct && (!m_drawnWorld || m_drawnWorld->Width() != frame.Width() || m_drawnWorld->Height() != frame.Height()))
         m_drawnWorld = std::make_unique<Texture>(frame.Width(), frame.Height());
     ShaderTime::ForgetReads();
-    RenderCameras(*m_drawnWorld, m_background);
+    RenderCameras(direct ? frame : *m_drawnWorld, m_background);
     m_worldReadTime = ShaderTime::WasRead();
     // Taken again once drawn: the cameras gave their targets new versions,
     // and those are what the next frame will find if nothing else changes.
     RenderSignature after;
     AddWorldInputs(after, frame, m_background);
     m_world = after.Value();
+    if (direct) {
+        --m_directFrames;
+        m_worldWhole = true;
+        m_worldInFrame = true;
+        // A world that moves with time is drawn again next frame anyway;
+        // a still one is kept for the interface's changes to be drawn over.
+        m_underStale = m_worldReadTime;
+        if (!m_worldReadTime) {
+            if (!m_under || m_under->Width() != frame.Width() || m_under->Height() != frame.Height())
+                m_under = std::make_unique<Texture>(frame.Width(), frame.Height());
+            std::copy(frame.Pixels().begin(), frame.Pixels().end(), m_under->Pixels().begin());
+        }
+        return true;
+    }
     if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
         int64_t changed = 0;
