@@ -168,7 +168,8 @@ int RunGame(const Options& options, const std::function<void(Engine&)>& buildSce
         prefs = PreferenceStore::OpenInMemory();
     }
     FileNotifications notifications(options.dataDir + "/notifications.json", [] { return Time::WallClockSeconds(); });
-    DesktopLinkOpener links(options.dataDir + "/opened-urls.log", !options.headless);
+    DesktopLinkOpener links(options.dataDir + "/opened-urls.log",
+                            options.headless ? DesktopLinkOpener::Launch::LogOnly : DesktopLinkOpener::Launch::WithDesktop);
     DesktopReachability reachability(options.offline);
     FolderPhotoGallery photos(options.picturesDir);
     Services() = PlatformServices {prefs.get(), &notifications, &links, &reachability, &photos};

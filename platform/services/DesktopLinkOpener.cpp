@@ -81,7 +81,7 @@ std::string Printable(std::string_view url)
 
 }
 
-DesktopLinkOpener::DesktopLinkOpener(std::string logPath, bool launch)
+DesktopLinkOpener::DesktopLinkOpener(std::string logPath, Launch launch)
     : m_logPath(std::move(logPath))
     , m_launch(launch)
 {
@@ -122,8 +122,8 @@ void DesktopLinkOpener::Open(const std::string& url)
         return;
     }
     AppendToLog(url);
-    if (m_launch)
-        Launch(DesktopAddress(url));
+    if (m_launch == Launch::WithDesktop)
+        LaunchDesktop(DesktopAddress(url));
 }
 
 void DesktopLinkOpener::AppendToLog(const std::string& url)
@@ -153,7 +153,7 @@ void DesktopLinkOpener::AppendToLog(const std::string& url)
     }
 }
 
-void DesktopLinkOpener::Launch(const std::string& address)
+void DesktopLinkOpener::LaunchDesktop(const std::string& address)
 {
     std::string program = "xdg-open";
     std::string argument = address;

@@ -10,9 +10,11 @@
 // folder), one a line, so tests and tools can see what the game opened.
 class DesktopLinkOpener final : public LinkOpener {
 public:
-    // With launch, accepted links are also handed to xdg-open, without a
-    // shell and without waiting for it.
-    DesktopLinkOpener(std::string logPath, bool launch);
+    // Whether accepted links are also handed to xdg-open (without a shell and
+    // without waiting for it), or only logged, as in headless runs and tests.
+    enum class Launch { WithDesktop, LogOnly };
+
+    DesktopLinkOpener(std::string logPath, Launch launch);
 
     void Open(const std::string& url) override;
 
@@ -26,10 +28,10 @@ public:
 
 private:
     void AppendToLog(const std::string& url);
-    void Launch(const std::string& address);
+    void LaunchDesktop(const std::string& address);
 
     std::string m_logPath;
-    bool m_launch;
+    Launch m_launch;
     bool m_logFailureReported = false;
     bool m_launcherMissingReported = false;
 };

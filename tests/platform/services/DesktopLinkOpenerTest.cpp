@@ -30,7 +30,7 @@ protected:
     }
 
     // Never launches: these tests must not start a browser.
-    DesktopLinkOpener Opener() const { return DesktopLinkOpener(m_log.string(), false); }
+    DesktopLinkOpener Opener() const { return DesktopLinkOpener(m_log.string(), DesktopLinkOpener::Launch::LogOnly); }
 
     std::vector<std::string> LoggedLines() const
     {
