@@ -10,6 +10,10 @@
 // damaged install still runs.
 namespace Assets {
 std::shared_ptr<Texture> TextureAt(const std::string& relativePath);
+// Decodes every PNG of the content folder `relativeFolder` ("art") that is not
+// loaded yet, side by side on the worker pool, so that building the scene
+// finds them ready instead of decoding them one after another.
+void Preload(const std::string& relativeFolder);
 std::shared_ptr<Sprite> SpriteAt(const std::string& relativePath);
 // A 1x1 white texture, for plain coloured rectangles.
 std::shared_ptr<Sprite> WhiteSprite();

@@ -23,6 +23,10 @@ void BuildScene(Engine& engine)
 {
     SceneParts parts;
     parts.engine = &engine;
+    // The sounds are synthesised and the art decoded side by side with the
+    // building, which needs neither until the first frame.
+    std::future<SoundClipSet> clips = MakeSoundClipsSoon();
+    Assets::Preload("art");
 
     GameObject& events = engine.CreateObject("EventSystem");
     EventSystem& eventSystem = events.AddComponent<EventSystem>();
@@ -46,7 +50,6 @@ void BuildScene(Engine& engine)
     // Sound and music, switched by the two toggles (on means muted).
     GameObject& sound = engine.CreateObject("SoundManager");
     SoundManager& manager = sound.AddComponent<SoundManager>();
-    AssignSoundClips(manager);
     SoundManager* sm = &manager;
     parts.gameManager->SoundButton->onValueChanged.AddListener("SoundManager.SetEffectState", [sm](bool on) { sm->SetEffectState(on); });
     parts.gameManager->MusicButton->onValueChanged.AddListener("SoundManager.SetMusicState", [sm](bool on) { sm->SetMusicState(on); });
@@ -66,4 +69,6 @@ void BuildScene(Engine& engine)
     UiKit::AddImage(badge, Assets::SpriteAt("art/sign_saving_paused.png")).raycastTarget = false;
     badge.SetActive(false);
     sign.AddComponent<SavingPausedSign>().Badge = &badge;
+
+    AssignSoundClips(manager, clips.get());
 }

@@ -239,34 +239,58 @@ Clip MakePopSizzle()
 }
 }
 
-void AssignSoundClips(SoundManager& manager)
+SoundClipSet MakeSoundClips()
 {
-    manager.globalSound.ClickSound = MakeClick();
-    manager.globalSound.SlashSound = MakeSwoosh();
-    manager.globalSound.Screenshots = MakeShutter();
+    SoundClipSet set;
+    set.globalSound.ClickSound = MakeClick();
+    set.globalSound.SlashSound = MakeSwoosh();
+    set.globalSound.Screenshots = MakeShutter();
 
-    manager.paintSound.FinishDrawing = {MakeSparkle(), MakeTaDa(), MakeWand()};
-    manager.paintSound.OnFill = MakePour();
-    manager.paintSound.OnBrush = MakeBrush();
-    manager.paintSound.SaveDraw = MakeSaveChime();
-    manager.paintSound.SelectColor = MakeColourChime();
-    manager.paintSound.TrashBin = MakeCrumple();
-    manager.paintSound.Undo = MakeBloop();
-    manager.paintSound.Celebration = MakeFanfare();
+    set.paintSound.FinishDrawing = {MakeSparkle(), MakeTaDa(), MakeWand()};
+    set.paintSound.OnFill = MakePour();
+    set.paintSound.OnBrush = MakeBrush();
+    set.paintSound.SaveDraw = MakeSaveChime();
+    set.paintSound.SelectColor = MakeColourChime();
+    set.paintSound.TrashBin = MakeCrumple();
+    set.paintSound.Undo = MakeBloop();
+    set.paintSound.Celebration = MakeFanfare();
 
-    manager.toolSound.PenMode = MakeBlip("pen blip", 72, 41, 0);
-    manager.toolSound.FillMode = MakeBlip("fill blip", 67, 42, 0);
-    manager.toolSound.BrushMode = MakeBlip("brush blip", 69, 43, 0);
-    manager.toolSound.PatternMode = MakeBlip("pattern blip", 74, 44, 0);
-    manager.toolSound.GlitterMode = MakeBlip("glitter blip", 76, 45, 0.3f);
-    manager.toolSound.AnimationGlitterMode = MakeBlip("sparkle blip", 79, 46, 0.5f);
+    set.toolSound.PenMode = MakeBlip("pen blip", 72, 41, 0);
+    set.toolSound.FillMode = MakeBlip("fill blip", 67, 42, 0);
+    set.toolSound.BrushMode = MakeBlip("brush blip", 69, 43, 0);
+    set.toolSound.PatternMode = MakeBlip("pattern blip", 74, 44, 0);
+    set.toolSound.GlitterMode = MakeBlip("glitter blip", 76, 45, 0.3f);
+    set.toolSound.AnimationGlitterMode = MakeBlip("sparkle blip", 79, 46, 0.5f);
 
-    manager.fireWorksSound.Mecha = {
+    set.fireWorksSound.Mecha = {
         MakeFlight("flight whistle low", 1.2f, 700, 1500, 51),
         MakeFlight("flight whistle high", 1.0f, 1100, 2200, 52),
         MakeFlight("flight whistle long", 1.5f, 600, 1300, 53),
     };
-    manager.fireWorksSound.Explosion = {MakeBoom(), MakeCrackleBurst(), MakePopSizzle()};
+    set.fireWorksSound.Explosion = {MakeBoom(), MakeCrackleBurst(), MakePopSizzle()};
 
-    manager.BackgroundMusic = MakeBackgroundMusic();
+    set.music = MakeBackgroundMusic();
+    return set;
 }
+
+std::future<SoundClipSet> MakeSoundClipsSoon()
+{
+    // A browser page without threads makes them when they are first asked for.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    constexpr std::launch launch = std::launch::deferred;
+#else
+    constexpr std::launch launch = std::launch::async;
+#endif
+    return std::async(launch, MakeSoundClips);
+}
+
+void AssignSoundClips(SoundManager& manager, SoundClipSet clips)
+{
+    manager.globalSound = std::move(clips.globalSound);
+    manager.paintSound = std::move(clips.paintSound);
+    manager.toolSound = std::move(clips.toolSound);
+    manager.fireWorksSound = std::move(clips.fireWorksSound);
+    manager.BackgroundMusic = std::move(clips.music);
+}
+
+void AssignSoundClips(SoundManager& manager) { AssignSoundClips(manager, MakeSoundClips()); }
