@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <numeric>
 
 namespace {
 
@@ -130,11 +129,6 @@ LineMask::LineMask(int width, int height)
     , m_height(std::max(height, 0))
     , m_bits(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0)
 {
-}
-
-int64_t LineMask::LineCount() const
-{
-    return std::accumulate(m_bits.begin(), m_bits.end(), int64_t { 0 });
 }
 
 void LineMask::Close(int radius, WorkerPool* pool)

@@ -25,7 +25,6 @@ public:
     void Set(int x, int y, bool line) { m_bits[Index(x, y)] = line ? 1 : 0; }
     std::vector<uint8_t>& Bits() { return m_bits; }
     const std::vector<uint8_t>& Bits() const { return m_bits; }
-    int64_t LineCount() const;
 
     // Morphological closing with a square of 2 * radius + 1 pixels: every gap
     // of up to 2 * radius pixels between two line ends, or between a line end

@@ -345,16 +345,6 @@ OwnPages::OwnPages(std::string dataFolder, LineArtStyle style)
 
 OwnPages::~OwnPages() = default;
 
-const std::string& OwnPages::PagesFolder() const
-{
-    return m_state->pagesFolder;
-}
-
-const std::string& OwnPages::CacheFolder() const
-{
-    return m_state->cacheFolder;
-}
-
 std::string OwnPages::CachePath(const OwnPage& page) const
 {
     return m_state->CachePath(page);

@@ -56,9 +56,6 @@ public:
     OwnPages(const OwnPages&) = delete;
     OwnPages& operator=(const OwnPages&) = delete;
 
-    const std::string& PagesFolder() const;
-    const std::string& CacheFolder() const;
-
     // The pages worth trying, oldest file first (ties by name), one entry
     // per distinct picture. Quick: each file is read and hashed (unchanged
     // files only once) and its header checked, but nothing is decoded.
