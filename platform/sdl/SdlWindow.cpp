@@ -115,8 +115,6 @@ SdlWindow::~SdlWindow()
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-unsigned long SdlWindow::NativeId() const { return SDL_GetWindowID(m_window); }
-
 SdlWindow::FrameEvents SdlWindow::Pump(InputState& input)
 {
     FrameEvents out;

@@ -47,8 +47,6 @@ public:
     // restored, resized), shows all of it whatever `changed` says.
     void Present(const Texture& framebuffer, std::span<const IntRect> changed);
     float Dpi() const { return m_dpi; }
-    // The X11 window id, for tools that drive the window.
-    unsigned long NativeId() const;
 
 private:
     SdlWindow() = default;
