@@ -8,12 +8,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// The AVX2 bodies are compiled for that instruction set alone and chosen when
+// The AVX2 and AVX-512 bodies are compiled for those instruction sets alone and chosen when
 // the processor reports it, so the program still runs on any x86-64.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
 #include <immintrin.h>
 #define RESAMPLE_ROWS_AVX2 1
 #define RESAMPLE_ROWS_TARGET_AVX2 __attribute__((target("avx2")))
+#define RESAMPLE_ROWS_TARGET_AVX512 __attribute__((target("avx512f")))
 #endif
 
 namespace ResampleRows {
@@ -195,12 +196,12 @@ RESAMPLE_ROWS_TARGET_AVX2 __m256 ScaledLanes8(__m256i channels)
         _mm256_mul_ps(bytes, _mm256_set1_ps(kByteScale)), _mm256_mul_ps(bytes, _mm256_set1_ps(kFractionScale)));
 }
 
-RESAMPLE_ROWS_TARGET_AVX2 void BlendAcrossAvx2(const Color32* row, const BilinearColumns& columns, float* out)
+RESAMPLE_ROWS_TARGET_AVX2 void BlendAcrossAvx2(const Color32* row, const BilinearColumns& columns, int from, float* out)
 {
     const int32_t* first = columns.first.data();
     const float* weights = columns.weights.data();
     const int adjacent = columns.adjacentCount;
-    int x = 0;
+    int x = from;
     for (; x + 2 <= adjacent; x += 2) {
         const __m128i pair0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[x]));
         const __m128i pair1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[x + 1]));
@@ -236,10 +237,11 @@ RESAMPLE_ROWS_TARGET_AVX2 __m256 BlendUpLanes8(const float* low, const float* hi
     return _mm256_add_ps(c1, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(high), c1), weight));
 }
 
-RESAMPLE_ROWS_TARGET_AVX2 void BlendUpAvx2(const float* low, const float* high, float weight, int count, Color32* out)
+RESAMPLE_ROWS_TARGET_AVX2 void BlendUpAvx2(
+    const float* low, const float* high, float weight, int from, int count, Color32* out)
 {
     const __m256 up = _mm256_set1_ps(weight);
-    int x = 0;
+    int x = from;
     for (; x + 4 <= count; x += 4) {
         StoreFour8(out + x, ByteLanes8(BlendUpLanes8(low + 4 * x, high + 4 * x, up)),
             ByteLanes8(BlendUpLanes8(low + 4 * x + 8, high + 4 * x + 8, up)));
@@ -247,45 +249,129 @@ RESAMPLE_ROWS_TARGET_AVX2 void BlendUpAvx2(const float* low, const float* high, 
     BlendUpSse2(low, high, weight, x, count, out);
 }
 
-RESAMPLE_ROWS_TARGET_AVX2 void ToBytesAvx2(const float* low, int count, Color32* out)
+RESAMPLE_ROWS_TARGET_AVX2 void ToBytesAvx2(const float* low, int from, int count, Color32* out)
 {
-    int x = 0;
+    int x = from;
     for (; x + 4 <= count; x += 4)
         StoreFour8(out + x, ByteLanes8(_mm256_loadu_ps(low + 4 * x)), ByteLanes8(_mm256_loadu_ps(low + 4 * x + 8)));
     ToBytesSse2(low, x, count, out);
 }
+
+// GCC 12's AVX-512 headers start their results from a deliberately undefined
+// register, which its own warning takes for an uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Four pixels a register. AVX-512 has fused multiply-adds, which round once
+// where the blend rounds twice, so every product is kept from being fused
+// into the sum that follows it.
+RESAMPLE_ROWS_TARGET_AVX512 inline __m512 Unfused(__m512 value)
+{
+    asm("" : "+v"(value));
+    return value;
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 __m512 ScaledLanes16(__m512i channels)
+{
+    const __m512 bytes = _mm512_cvtepi32_ps(channels);
+    return _mm512_add_ps(Unfused(_mm512_mul_ps(bytes, _mm512_set1_ps(kByteScale))),
+        Unfused(_mm512_mul_ps(bytes, _mm512_set1_ps(kFractionScale))));
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 __m512 Lerp16(__m512 c1, __m512 c2, __m512 weight)
+{
+    return _mm512_add_ps(c1, Unfused(_mm512_mul_ps(_mm512_sub_ps(c2, c1), weight)));
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 __m128i PairsOf(const Color32* a, const Color32* b)
+{
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 void BlendAcrossAvx512(const Color32* row, const BilinearColumns& columns, float* out)
+{
+    const int32_t* first = columns.first.data();
+    const float* weights = columns.weights.data();
+    const int adjacent = columns.adjacentCount;
+    // (first 0, next 0, ..., first 3, next 3) to the four firsts, then the four nexts.
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int x = 0;
+    for (; x + 4 <= adjacent; x += 4) {
+        const __m256i pairs = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(PairsOf(row + first[x], row + first[x + 1])),
+            PairsOf(row + first[x + 2], row + first[x + 3]), 1);
+        const __m256i pixels = _mm256_permutevar8x32_epi32(pairs, order);
+        const __m512 c1 = ScaledLanes16(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(pixels)));
+        const __m512 c2 = ScaledLanes16(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(pixels, 1)));
+        _mm512_storeu_ps(out + 4 * x, Lerp16(c1, c2, _mm512_loadu_ps(weights + 4 * x)));
+    }
+    BlendAcrossAvx2(row, columns, x, out);
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 void StoreFour16(Color32* out, __m512 value)
+{
+    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(value, _mm512_setzero_ps()), _mm512_set1_ps(kOne));
+    const __m512i bytes = _mm512_cvttps_epi32(_mm512_mul_ps(clamped, _mm512_set1_ps(kToByte)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(bytes));
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 void BlendUpAvx512(const float* low, const float* high, float weight, int count, Color32* out)
+{
+    const __m512 up = _mm512_set1_ps(weight);
+    int x = 0;
+    for (; x + 4 <= count; x += 4)
+        StoreFour16(out + x, Lerp16(_mm512_loadu_ps(low + 4 * x), _mm512_loadu_ps(high + 4 * x), up));
+    BlendUpAvx2(low, high, weight, x, count, out);
+}
+
+RESAMPLE_ROWS_TARGET_AVX512 void ToBytesAvx512(const float* low, int count, Color32* out)
+{
+    int x = 0;
+    for (; x + 4 <= count; x += 4)
+        StoreFour16(out + x, _mm512_loadu_ps(low + 4 * x));
+    ToBytesAvx2(low, x, count, out);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 std::atomic<Kernels> g_kernels { Kernels::Best };
 
-enum class Body { Portable, Sse2, Avx2 };
+enum class Body { Portable, Sse2, Avx2, Avx512 };
 
+// The best body the processor runs, held to no more than UseKernels allows.
 Body Chosen()
 {
+    Body best = Body::Portable;
+#if defined(__SSE2__)
+    best = Body::Sse2;
+#endif
 #if defined(RESAMPLE_ROWS_AVX2)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    static const bool hasAvx512 = __builtin_cpu_supports("avx512f");
+    if (hasAvx2)
+        best = hasAvx512 ? Body::Avx512 : Body::Avx2;
 #endif
+    Body allowed = Body::Avx512;
     switch (g_kernels.load(std::memory_order_relaxed)) {
-    case Kernels::Portable:
-        return Body::Portable;
-    case Kernels::Sse2:
-#if defined(__SSE2__)
-        return Body::Sse2;
-#else
-        return Body::Portable;
-#endif
     case Kernels::Best:
         break;
+    case Kernels::Avx2:
+        allowed = Body::Avx2;
+        break;
+    case Kernels::Sse2:
+        allowed = Body::Sse2;
+        break;
+    case Kernels::Portable:
+        allowed = Body::Portable;
+        break;
     }
-#if defined(RESAMPLE_ROWS_AVX2)
-    if (hasAvx2)
-        return Body::Avx2;
-#endif
-#if defined(__SSE2__)
-    return Body::Sse2;
-#else
-    return Body::Portable;
-#endif
+    return std::min(best, allowed);
 }
 
 }
@@ -325,8 +411,11 @@ void BlendAcross(const Color32* row, const BilinearColumns& columns, float* out)
 {
     switch (Chosen()) {
 #if defined(RESAMPLE_ROWS_AVX2)
+    case Body::Avx512:
+        BlendAcrossAvx512(row, columns, out);
+        return;
     case Body::Avx2:
-        BlendAcrossAvx2(row, columns, out);
+        BlendAcrossAvx2(row, columns, 0, out);
         return;
 #endif
 #if defined(__SSE2__)
@@ -343,8 +432,11 @@ void BlendUp(const float* low, const float* high, float weight, int count, Color
 {
     switch (Chosen()) {
 #if defined(RESAMPLE_ROWS_AVX2)
+    case Body::Avx512:
+        BlendUpAvx512(low, high, weight, count, out);
+        return;
     case Body::Avx2:
-        BlendUpAvx2(low, high, weight, count, out);
+        BlendUpAvx2(low, high, weight, 0, count, out);
         return;
 #endif
 #if defined(__SSE2__)
@@ -361,8 +453,11 @@ void ToBytes(const float* low, int count, Color32* out)
 {
     switch (Chosen()) {
 #if defined(RESAMPLE_ROWS_AVX2)
+    case Body::Avx512:
+        ToBytesAvx512(low, count, out);
+        return;
     case Body::Avx2:
-        ToBytesAvx2(low, count, out);
+        ToBytesAvx2(low, 0, count, out);
         return;
 #endif
 #if defined(__SSE2__)

@@ -18,8 +18,8 @@
 // without a division.
 //
 // Each loop has a portable body, an SSE2 one (also the web build's, through
-// its 128-bit vectors) and, on x86 processors that have it, an AVX2 one; all
-// give the same bytes.
+// its 128-bit vectors) and, on x86 processors that have them, AVX2 and
+// AVX-512 ones; all give the same bytes.
 namespace ResampleRows {
 
 // Where each destination column of a bilinear resize reads a source row: the
@@ -53,9 +53,10 @@ void ToBytes(const float* low, int count, Color32* out);
 // out[x] = row[columns[x]].
 void PointRow(const Color32* row, const int32_t* columns, int count, Color32* out);
 
-// Which bodies the loops run; the best the processor has unless told
-// otherwise. Tests hold them to each in turn to check they agree.
-enum class Kernels { Best, Sse2, Portable };
+// Which bodies the loops may run: the best the processor has, or none better
+// than the one named (the processor's best if that is less). Tests hold them
+// to each in turn to check they agree.
+enum class Kernels { Best, Avx2, Sse2, Portable };
 void UseKernels(Kernels kernels);
 
 }

@@ -323,11 +323,14 @@ TEST_P(TextureScaleKernelsTest, InPlaceResizeGivesThePlainPerPixelBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextureScaleRowLoops, TextureScaleKernelsTest,
-    ::testing::Values(ResampleRows::Kernels::Best, ResampleRows::Kernels::Sse2, ResampleRows::Kernels::Portable),
+    ::testing::Values(ResampleRows::Kernels::Best, ResampleRows::Kernels::Avx2, ResampleRows::Kernels::Sse2,
+        ResampleRows::Kernels::Portable),
     [](const ::testing::TestParamInfo<ResampleRows::Kernels>& kernels) {
         switch (kernels.param) {
         case ResampleRows::Kernels::Best:
             return std::string("Best");
+        case ResampleRows::Kernels::Avx2:
+            return std::string("Avx2");
         case ResampleRows::Kernels::Sse2:
             return std::string("Sse2");
         case ResampleRows::Kernels::Portable:
