@@ -28,6 +28,8 @@ int TextureScale::w = 0;
 float TextureScale::ratioX = 0;
 float TextureScale::ratioY = 0;
 int TextureScale::w2 = 0;
+ResampleRows::BilinearColumns TextureScale::m_bilinearColumns;
+std::vector<int32_t> TextureScale::m_pointColumns;
 int TextureScale::finishCount = 0;
 std::unique_ptr<std::mutex> TextureScale::mutex;
 std::mutex TextureScale::m_resizeLock;
@@ -128,6 +130,16 @@ Color32 BlendFour(Color32 c00, Color32 c10, Color32 c01, Color32 c11, float wx, 
 }
 #endif
 
+// The source step per destination pixel along one side. Bilinear: (size - 1)
+// / new size, so the last destination pixel samples just inside the last
+// source pixel; a one-pixel side has nothing to blend. Point: size / new size.
+float ColumnStep(int sourceSize, int newSize, bool useBilinear)
+{
+    if (!useBilinear)
+        return static_cast<float>(sourceSize) / static_cast<float>(newSize);
+    return sourceSize > 1 ? 1.0f / (static_cast<float>(newSize) / static_cast<float>(sourceSize - 1)) : 0.0f;
+}
+
 // Frees the memory too: a resize of a full-screen picture holds tens of
 // megabytes that nothing needs afterwards.
 void Release(std::vector<Color32>& pixels)
@@ -161,35 +173,31 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
     }
 
     std::lock_guard<std::mutex> resize(m_resizeLock);
+    const int sourceWidth = tex.Width();
+    const int sourceHeight = tex.Height();
+    ratioX = ColumnStep(sourceWidth, newWidth, useBilinear);
+    ratioY = ColumnStep(sourceHeight, newHeight, useBilinear);
+    w = sourceWidth;
+    w2 = newWidth;
     try {
         texColors = std::as_const(tex).Pixels();
         // Every pixel is written by the bands, so the size is all that matters.
-        newColors.resize(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight));
+        // Filled from a value rather than value-initialised: libstdc++ makes
+        // the latter a loop of single pixel stores, three times slower.
+        newColors.assign(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight), Color32(0, 0, 0, 0));
+        if (useBilinear)
+            m_bilinearColumns = ResampleRows::SampleBilinearColumns(sourceWidth, newWidth, ratioX);
+        else
+            m_pointColumns = ResampleRows::SamplePointColumns(sourceWidth, newWidth, ratioX);
     } catch (const std::bad_alloc&) {
         texColors = {};
         Release(newColors);
+        m_bilinearColumns = {};
+        m_pointColumns = {};
         Debug::Log("TextureScale: out of memory resizing to " + SizeText(newWidth, newHeight)
             + "; the texture is left as it is");
         return;
     }
-
-    const int sourceWidth = tex.Width();
-    const int sourceHeight = tex.Height();
-    if (useBilinear) {
-        // (size - 1) / new size, so the last destination pixel samples just
-        // inside the last source pixel. A one-pixel side has nothing to blend.
-        ratioX = sourceWidth > 1
-            ? 1.0f / (static_cast<float>(newWidth) / static_cast<float>(sourceWidth - 1))
-            : 0.0f;
-        ratioY = sourceHeight > 1
-            ? 1.0f / (static_cast<float>(newHeight) / static_cast<float>(sourceHeight - 1))
-            : 0.0f;
-    } else {
-        ratioX = static_cast<float>(sourceWidth) / static_cast<float>(newWidth);
-        ratioY = static_cast<float>(sourceHeight) / static_cast<float>(newHeight);
-    }
-    w = sourceWidth;
-    w2 = newWidth;
 
     const std::vector<ThreadData> bands = Bands(ProcessorCount(), newHeight);
     if (!mutex)
@@ -208,6 +216,8 @@ void TextureScale::ThreadedScale(Texture& tex, int newWidth, int newHeight, bool
     assert(FinishedBands() == static_cast<int>(bands.size()) && "every band reports its end");
 
     texColors = {};
+    m_bilinearColumns = {};
+    m_pointColumns = {};
     if (tex.Resize(newWidth, newHeight, std::move(newColors)))
         tex.Apply();
     Release(newColors);
@@ -224,33 +234,121 @@ void TextureScale::PointScale(ThreadData obj)
 {
     const int width = w;
     const int newWidth = w2;
-    const float stepX = ratioX;
     const float stepY = ratioY;
     const Color32* source = texColors.data();
     Color32* destination = newColors.data();
+    const int32_t* columns = m_pointColumns.data();
     const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(width));
+    const size_t rowBytes = static_cast<size_t>(newWidth) * sizeof(Color32);
+    int previousRow = -1;
     for (int y = obj.start; y < obj.end; ++y) {
         const int sourceRow = std::min(static_cast<int>(stepY * static_cast<float>(y)), sourceHeight - 1);
-        const Color32* row = source + static_cast<size_t>(width) * static_cast<size_t>(sourceRow);
         Color32* out = destination + static_cast<size_t>(y) * static_cast<size_t>(newWidth);
-        for (int x = 0; x < newWidth; ++x)
-            out[x] = row[std::min(static_cast<int>(stepX * static_cast<float>(x)), width - 1)];
+        // An enlarged picture repeats rows: the one below already holds them.
+        if (sourceRow == previousRow)
+            std::memcpy(out, out - newWidth, rowBytes);
+        else
+            ResampleRows::PointRow(source + static_cast<size_t>(width) * static_cast<size_t>(sourceRow), columns,
+                newWidth, out);
+        previousRow = sourceRow;
     }
     FinishBand();
+}
+
+namespace {
+
+// The source rows of a band blended across, two at a time: a destination row
+// blends up between two of them, and the next destination row mostly needs
+// one or both again.
+class AcrossRows {
+public:
+    AcrossRows(const Color32* source, int width, const ResampleRows::BilinearColumns& columns, float* scratch)
+        : m_source(source)
+        , m_width(width)
+        , m_columns(columns)
+        , m_slots {Slot {scratch}, Slot {scratch + 4 * static_cast<size_t>(columns.Count())}}
+    {
+    }
+
+    // Source row `row` blended across, made now unless one slot holds it;
+    // the slot holding `keep` is not reused for it.
+    const float* Row(int row, int keep)
+    {
+        for (const Slot& slot : m_slots) {
+            if (slot.row == row)
+                return slot.values;
+        }
+        Slot& slot = m_slots[0].row == keep ? m_slots[1] : m_slots[0];
+        slot.row = row;
+        ResampleRows::BlendAcross(m_source + static_cast<size_t>(row) * static_cast<size_t>(m_width), m_columns,
+            slot.values);
+        return slot.values;
+    }
+
+private:
+    struct Slot {
+        float* values;
+        int row = -1;
+    };
+
+    const Color32* m_source;
+    int m_width;
+    const ResampleRows::BilinearColumns& m_columns;
+    std::array<Slot, 2> m_slots;
+};
+
 }
 
 void TextureScale::BilinearScale(ThreadData obj)
 {
     const int width = w;
     const int newWidth = w2;
-    const float stepX = ratioX;
     const float stepY = ratioY;
     const Color32* source = texColors.data();
     Color32* destination = newColors.data();
     const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(width));
+    std::vector<float> scratch;
+    try {
+        scratch.resize(8 * static_cast<size_t>(newWidth));
+    } catch (const std::bad_alloc&) {
+        BilinearScaleByPixel(obj);
+        return;
+    }
+    AcrossRows across(source, width, m_bilinearColumns, scratch.data());
     for (int y = obj.start; y < obj.end; ++y) {
         // Positions are never negative, so truncating is flooring (and, unlike
         // std::floor, needs no library call on the baseline instruction set).
+        const float sampleY = static_cast<float>(y) * stepY;
+        const float yFloor = static_cast<float>(static_cast<int>(sampleY));
+        const float yLerp = sampleY - yFloor;
+        const int row = std::min(static_cast<int>(yFloor), sourceHeight - 1);
+        const int nextRow = std::min(row + 1, sourceHeight - 1);
+        Color32* out = destination + static_cast<size_t>(y) * static_cast<size_t>(newWidth);
+        // With no weight up the row below is the result as it is (low + (high
+        // - low) * 0 is low), so the row above is not needed.
+        if (yLerp == 0.0f) {
+            ResampleRows::ToBytes(across.Row(row, -1), newWidth, out);
+            continue;
+        }
+        const float* low = across.Row(row, nextRow);
+        const float* high = across.Row(nextRow, row);
+        ResampleRows::BlendUp(low, high, yLerp, newWidth, out);
+    }
+    FinishBand();
+}
+
+// The same pixels without the band's row buffers, for when there is no
+// memory for them.
+void TextureScale::BilinearScaleByPixel(ThreadData obj)
+{
+    const int width = w;
+    const int newWidth = w2;
+    const float stepY = ratioY;
+    const Color32* source = texColors.data();
+    Color32* destination = newColors.data();
+    const ResampleRows::BilinearColumns& columns = m_bilinearColumns;
+    const int sourceHeight = static_cast<int>(texColors.size() / static_cast<size_t>(width));
+    for (int y = obj.start; y < obj.end; ++y) {
         const float sampleY = static_cast<float>(y) * stepY;
         const float yFloor = static_cast<float>(static_cast<int>(sampleY));
         const float yLerp = sampleY - yFloor;
@@ -260,12 +358,10 @@ void TextureScale::BilinearScale(ThreadData obj)
         const Color32* row2 = source + static_cast<size_t>(nextRow) * static_cast<size_t>(width);
         Color32* out = destination + static_cast<size_t>(y) * static_cast<size_t>(newWidth);
         for (int x = 0; x < newWidth; ++x) {
-            const float sampleX = static_cast<float>(x) * stepX;
-            const float xFloor = static_cast<float>(static_cast<int>(sampleX));
-            const float xLerp = sampleX - xFloor;
-            const int column = std::min(static_cast<int>(xFloor), width - 1);
-            const int next = std::min(column + 1, width - 1);
-            out[x] = BlendFour(row1[column], row1[next], row2[column], row2[next], xLerp, yLerp);
+            const int column = columns.first[static_cast<size_t>(x)];
+            const int next = columns.next[static_cast<size_t>(x)];
+            out[x] = BlendFour(row1[column], row1[next], row2[column], row2[next],
+                columns.weights[4 * static_cast<size_t>(x)], yLerp);
         }
     }
     FinishBand();

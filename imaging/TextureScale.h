@@ -1,8 +1,10 @@
 #pragma once
 
+#include "imaging/ResampleRows.h"
 #include "platform/core/Math.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -74,6 +76,7 @@ public:
 private:
     static void PointScale(ThreadData obj);
     static void BilinearScale(ThreadData obj);
+    static void BilinearScaleByPixel(ThreadData obj);
     static void FinishBand();
     static int FinishedBands();
 
@@ -88,6 +91,11 @@ private:
     static float ratioX;
     static float ratioY;
     static int w2;
+    // Where each destination column reads its source row, worked out once a
+    // resize for every band: the bilinear pairs and weights, or the point
+    // columns.
+    static ResampleRows::BilinearColumns m_bilinearColumns;
+    static std::vector<int32_t> m_pointColumns;
     static int finishCount;
     // Guards finishCount; made on the first resize and kept.
     static std::unique_ptr<std::mutex> mutex;

@@ -1,11 +1,14 @@
 #include "imaging/TextureScale.h"
 
+#include "imaging/ResampleRows.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Texture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -243,6 +246,98 @@ TEST_P(TextureScaleBandsTest, AnyProcessorCountGivesTheSameResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextureScaleProcessors, TextureScaleBandsTest, ::testing::Values(2, 3, 4, 7, 16, 41, 64));
+
+// The in-place resizes pixel by pixel, as plainly as they are defined: the
+// source position in float, Color(Color32) channels, ColorLerpUnclamped across
+// and then up, and Color32(Color) back to bytes.
+Color32 PlainPoint(const Texture& source, int newWidth, int newHeight, int x, int y)
+{
+    const float ratioX = static_cast<float>(source.Width()) / static_cast<float>(newWidth);
+    const float ratioY = static_cast<float>(source.Height()) / static_cast<float>(newHeight);
+    return source.GetPixel(std::min(static_cast<int>(ratioX * static_cast<float>(x)), source.Width() - 1),
+        std::min(static_cast<int>(ratioY * static_cast<float>(y)), source.Height() - 1));
+}
+
+Color32 PlainBilinear(const Texture& source, int newWidth, int newHeight, int x, int y)
+{
+    const int width = source.Width(), height = source.Height();
+    const float ratioX = width > 1 ? 1.0f / (static_cast<float>(newWidth) / static_cast<float>(width - 1)) : 0.0f;
+    const float ratioY = height > 1 ? 1.0f / (static_cast<float>(newHeight) / static_cast<float>(height - 1)) : 0.0f;
+    const float sampleX = static_cast<float>(x) * ratioX, sampleY = static_cast<float>(y) * ratioY;
+    const float xFloor = std::floor(sampleX), yFloor = std::floor(sampleY);
+    const int x0 = std::min(static_cast<int>(xFloor), width - 1), y0 = std::min(static_cast<int>(yFloor), height - 1);
+    const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const float xLerp = sampleX - xFloor, yLerp = sampleY - yFloor;
+    auto at = [&](int column, int row) { return Color(source.GetPixel(column, row)); };
+    const Color low = TextureScale::ColorLerpUnclamped(at(x0, y0), at(x1, y0), xLerp);
+    const Color high = TextureScale::ColorLerpUnclamped(at(x0, y1), at(x1, y1), xLerp);
+    return Color32(TextureScale::ColorLerpUnclamped(low, high, yLerp));
+}
+
+class TextureScaleKernelsTest : public TextureScaleTest,
+                                public ::testing::WithParamInterface<ResampleRows::Kernels> {
+protected:
+    void TearDown() override
+    {
+        ResampleRows::UseKernels(ResampleRows::Kernels::Best);
+        TextureScaleTest::TearDown();
+    }
+};
+
+// Whichever row loops run, every byte is the plain per-pixel result's: random
+// pixels give every channel value, the sizes give rows that share source rows
+// or take no weight up, odd widths that leave vector tails, one-pixel sides,
+// and halving and enlarging by half as the game does.
+TEST_P(TextureScaleKernelsTest, InPlaceResizeGivesThePlainPerPixelBytes)
+{
+    ResampleRows::UseKernels(GetParam());
+    const SizeCase sizes[] = {
+        {37, 23, 29, 41},
+        {64, 48, 17, 9},
+        {5, 7, 300, 3},
+        {135, 240, 68, 120},
+        {135, 240, 203, 360},
+        {5, 5, 2, 2},
+        {3, 9, 4, 16},
+        {2, 2, 7, 3},
+        {1, 5, 7, 9},
+        {9, 1, 13, 4},
+        {200, 3, 1, 1},
+    };
+    for (const SizeCase& size : sizes) {
+        const Texture source = RandomPixels(size.width, size.height, 29);
+        for (int processors : {1, 3}) {
+            for (bool useBilinear : {false, true}) {
+                SCOPED_TRACE(Describe(size) + (useBilinear ? " bilinear" : " point") + " on "
+                    + std::to_string(processors) + " processors");
+                TextureScale::OverrideProcessorCount(processors);
+                Texture texture = source;
+                TextureScale::ThreadedScale(texture, size.newWidth, size.newHeight, useBilinear);
+                ExpectPixels(texture, size.newWidth, size.newHeight, [&](int x, int y) {
+                    return useBilinear ? PlainBilinear(source, size.newWidth, size.newHeight, x, y)
+                                       : PlainPoint(source, size.newWidth, size.newHeight, x, y);
+                });
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextureScaleRowLoops, TextureScaleKernelsTest,
+    ::testing::Values(ResampleRows::Kernels::Best, ResampleRows::Kernels::Avx2, ResampleRows::Kernels::Sse2,
+        ResampleRows::Kernels::Portable),
+    [](const ::testing::TestParamInfo<ResampleRows::Kernels>& kernels) {
+        switch (kernels.param) {
+        case ResampleRows::Kernels::Best:
+            return std::string("Best");
+        case ResampleRows::Kernels::Avx2:
+            return std::string("Avx2");
+        case ResampleRows::Kernels::Sse2:
+            return std::string("Sse2");
+        case ResampleRows::Kernels::Portable:
+            return std::string("Portable");
+        }
+        return std::string("Unknown");
+    });
 
 TEST_F(TextureScaleTest, InPlaceResizeKeepsTheFormatAndMarksTheTextureChanged)
 {
