@@ -227,10 +227,7 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     }
     if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
-        int64_t changed = 0;
-        for (const IntRect& area : m_worldChanged)
-            changed += int64_t { area.x1 - area.x0 } * (area.y1 - area.y0);
-        if (2 * changed > int64_t { frame.Width() } * frame.Height())
+        if (DirectIsCheaper(IntRect::Of(frame)))
             m_directFrames = kDirectFramesAfterWideChange;
     } else {
         m_worldWhole = true;
@@ -238,6 +235,31 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     m_underStale = false;
     std::swap(m_drawnWorld, m_under);
     return true;
+}
+
+bool FrameComposer::DirectIsCheaper(const IntRect& whole) const
+{
+    // Drawing the world takes the same either way. Straight into the frame,
+    // the whole interface is drawn again over it; aside, the world is
+    // compared with the last and its changes copied into the frame, and the
+    // interface is drawn over those only. Drawing a graphic's pixel (sample
+    // and blend) costs about as much as comparing and copying sixteen.
+    constexpr int64_t kGraphicPixel = 16;
+    int64_t changed = 0, interfaceOverChanges = 0, interfaceOverAll = 0;
+    for (const IntRect& area : m_worldChanged)
+        changed += AreaOf(area);
+    for (const UiDrawItem& item : m_items) {
+        interfaceOverAll += AreaOf(Intersect(item.area, whole));
+        for (const IntRect& area : m_worldChanged)
+            interfaceOverChanges += AreaOf(Intersect(item.area, area));
+    }
+    // Only a change over a good part of the frame is worth a second look:
+    // a small one is cheap either way and stays exact at its edges.
+    if (2 * changed <= AreaOf(whole))
+        return false;
+    const int64_t aside = AreaOf(whole) + changed + kGraphicPixel * interfaceOverChanges;
+    const int64_t direct = kGraphicPixel * interfaceOverAll;
+    return direct < aside;
 }
 
 void FrameComposer::FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas)
