@@ -118,5 +118,5 @@ private:
 // Joins areas that overlap or nearly touch, and keeps the count small, so
 // each graphic is drawn once or twice rather than once per sliver. The
 // result covers every pixel of the input, and its areas do not overlap; when
-// they would cover most of `whole`, it is `whole` alone.
+// they would cover nearly all of `whole`, it is `whole` alone.
 void MergeAreas(std::vector<IntRect>& areas, const IntRect& whole);

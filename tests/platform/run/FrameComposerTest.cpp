@@ -404,7 +404,7 @@ TEST_F(FrameComposerTest, AWideWorldChangeIsDrawnTheCheaperWay)
     const Case cases[] = {
         {"a twinkling quad over most of the frame, little interface over it",
             [](Scene& s) {
-                s.QuadMesh().vertices = {{0, 0, 0}, {36, 0, 0}, {36, 48, 0}, {0, 48, 0}};
+                s.QuadMesh().vertices = {{0, 0, 0}, {40, 0, 0}, {40, 48, 0}, {0, 48, 0}};
                 s.quad->material = MaterialOf(&PulsePass, {0.2f, 0.2f, 0.9f, 1});
                 s.quad->material->SetFloat("_Animate", 1);
             },
@@ -725,7 +725,7 @@ TEST(MergeAreasTest, JoinsNeighboursKeepsFewAndCoversEverything)
         {"chained", {{0, 0, 10, 10}, {30, 0, 40, 10}, {15, 0, 25, 10}}, 1},
         {"clipped to the frame", {{-5, -5, 5, 5}, {195, 195, 205, 205}}, 2},
         {"empty ones dropped", {{3, 3, 3, 9}, {50, 50, 60, 60}}, 1},
-        {"most of the frame", {{0, 0, 150, 200}, {160, 0, 170, 10}}, 1},
+        {"nearly all the frame", {{0, 0, 180, 200}, {190, 0, 200, 10}}, 1},
     };
     Case many {"many small", {}, 8};
     for (int i = 0; i < 20; ++i)
