@@ -212,8 +212,9 @@ void PaintFrames(benchmark::State& state, ScreenSession& session)
 
 void BM_ColouringFrame(benchmark::State& state, const char* tool, bool glitterPoured)
 {
-    const std::string key = std::string("colouring ") + tool + (glitterPoured ? " over glitter" : "");
-    ScreenSession* session = SharedSession(key, [&] { return ColouringScreen(tool, glitterPoured); });
+    // A session of its own, let go before the program's exit: with a
+    // picture open, ending the session keeps it in the store.
+    std::unique_ptr<ScreenSession> session = ColouringScreen(tool, glitterPoured);
     if (!session) {
         state.SkipWithError("the colouring screen or its tool could not be opened through the gallery");
         return;
@@ -233,7 +234,7 @@ BENCHMARK_CAPTURE(BM_ColouringFrame, brush_over_glitter, "BrushButton", true)->I
 // painted, but the glitter changes every frame.
 void BM_ColouringFrameGlitterAtRest(benchmark::State& state)
 {
-    ScreenSession* session = SharedSession("colouring glitter at rest", [] { return ColouringScreen(nullptr, true); });
+    std::unique_ptr<ScreenSession> session = ColouringScreen(nullptr, true);
     if (!session) {
         state.SkipWithError("the colouring screen could not be opened through the gallery");
         return;
