@@ -57,6 +57,23 @@ const Limit kLimits[] = {
     {"BM_GlowFrame/w:1080/h:1920/strokes:200", "p99_ms", 16},
     {"BM_FireworksFrame/w:1080/h:1920/flights:50", "median_ms", 8},
     {"BM_FireworksFrame/w:1080/h:1920/flights:50", "p99_ms", 16},
+    // The colouring screen at 1080 x 1920, painting with each tool and at rest with twinkling glitter.
+    {"BM_ColouringFrame/bucket", "median_ms", 8},
+    {"BM_ColouringFrame/bucket", "p99_ms", 16},
+    {"BM_ColouringFrame/brush", "median_ms", 8},
+    {"BM_ColouringFrame/brush", "p99_ms", 16},
+    {"BM_ColouringFrame/pen", "median_ms", 8},
+    {"BM_ColouringFrame/pen", "p99_ms", 16},
+    {"BM_ColouringFrame/glitter", "median_ms", 8},
+    {"BM_ColouringFrame/glitter", "p99_ms", 16},
+    {"BM_ColouringFrame/animglitter", "median_ms", 8},
+    {"BM_ColouringFrame/animglitter", "p99_ms", 16},
+    {"BM_ColouringFrame/pattern", "median_ms", 8},
+    {"BM_ColouringFrame/pattern", "p99_ms", 16},
+    {"BM_ColouringFrame/brush_over_glitter", "median_ms", 8},
+    {"BM_ColouringFrame/brush_over_glitter", "p99_ms", 16},
+    {"BM_ColouringFrameGlitterAtRest", "median_ms", 8},
+    {"BM_ColouringFrameGlitterAtRest", "p99_ms", 16},
 };
 
 // The console output, plus a note of every benchmark's real time per iteration.

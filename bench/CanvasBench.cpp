@@ -2,10 +2,12 @@
 // a whole bucket press, one brush segment. The fill benchmarks use the same
 // generated line art as the OpenCV reference in FillBench.cpp.
 #include "FillFixture.h"
+#include "ScreenSession.h"
 
 #include "canvas/Painter.h"
 #include "content/shaders/CanvasShaders.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/RenderTexture.h"
@@ -14,6 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -139,5 +144,103 @@ void BM_BrushSegment(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BrushSegment)->Unit(benchmark::kMicrosecond);
+
+// The whole colouring screen at 1080 x 1920, as the game runs it (input,
+// the painting, the display of both layers, the interface), frame by frame
+// while a child paints with each tool, and at rest with twinkling glitter
+// poured over the picture. The picture is the first of the gallery, opened
+// through the gallery as a child opens it.
+constexpr int kPhoneWidth = 1080;
+constexpr int kPhoneHeight = 1920;
+// The drawing area at that size, window pixels from the top-left, a little
+// inside its edges.
+constexpr float kAreaLeft = 210, kAreaRight = 860, kAreaTop = 220, kAreaBottom = 1840;
+// A stroke: a tap on a swatch (a new colour, or glitter or pattern), the
+// press, kStrokeMoves moves of one frame each, the release, a frame's rest.
+constexpr int kStrokeMoves = 58;
+constexpr int kCycle = 2 + 1 + kStrokeMoves + 1 + 1;
+// Swatches of the colour strip on the right, window pixels.
+constexpr float kSwatchX = 980;
+constexpr float kSwatchY[] = {330, 500, 680, 850, 1030, 1200, 1380};
+
+std::unique_ptr<ScreenSession> ColouringScreen(const char* tool, bool glitterPoured)
+{
+    auto session = std::make_unique<ScreenSession>(kPhoneWidth, kPhoneHeight);
+    if (!session->OpenScreen("GameManager._DrawButton") || !session->TapObject("Image 0"))
+        return nullptr;
+    session->RunFrames(180);
+    session->Settle(20);
+    session->RunFrames(30);
+    if (glitterPoured) {
+        // Twinkling glitter poured over the background with the bucket.
+        if (!session->TapObject("AnimGlitterButton") || !session->TapObject("BucketButton"))
+            return nullptr;
+        session->Tap({kAreaLeft + 20, kAreaTop + 120});
+        session->RunFrames(60);
+    }
+    if (tool && !session->TapObject(tool))
+        return nullptr;
+    session->RunFrames(30);
+    return session;
+}
+
+// Strokes from one random point of the drawing area to another, a new
+// swatch before each.
+void PaintFrames(benchmark::State& state, ScreenSession& session)
+{
+    Random random(2024);
+    Vector2 from {}, to {};
+    session.MeasureFrames(state, [&](int frame) {
+        const int step = frame % kCycle;
+        const Vector2 swatch {kSwatchX, kSwatchY[(frame / kCycle) % std::size(kSwatchY)]};
+        if (step == 0) {
+            session.QueueDown(swatch);
+        } else if (step == 1) {
+            session.QueueUp(swatch);
+            from = {random.Range(kAreaLeft, kAreaRight), random.Range(kAreaTop, kAreaBottom)};
+            to = {random.Range(kAreaLeft, kAreaRight), random.Range(kAreaTop, kAreaBottom)};
+        } else if (step == 2) {
+            session.QueueDown(from);
+        } else if (step < 3 + kStrokeMoves) {
+            const float t = static_cast<float>(step - 2) / kStrokeMoves;
+            session.QueueMove(from + (to - from) * t);
+        } else if (step == 3 + kStrokeMoves) {
+            session.QueueUp(to);
+        }
+    });
+}
+
+void BM_ColouringFrame(benchmark::State& state, const char* tool, bool glitterPoured)
+{
+    // A session of its own, let go before the program's exit: with a
+    // picture open, ending the session keeps it in the store.
+    std::unique_ptr<ScreenSession> session = ColouringScreen(tool, glitterPoured);
+    if (!session) {
+        state.SkipWithError("the colouring screen or its tool could not be opened through the gallery");
+        return;
+    }
+    PaintFrames(state, *session);
+}
+BENCHMARK_CAPTURE(BM_ColouringFrame, bucket, "BucketButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColouringFrame, brush, "BrushButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColouringFrame, pen, "PenButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColouringFrame, glitter, "GlitterButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColouringFrame, animglitter, "AnimGlitterButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColouringFrame, pattern, "PatternButton", false)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The brush over a picture that twinkles all over.
+BENCHMARK_CAPTURE(BM_ColouringFrame, brush_over_glitter, "BrushButton", true)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// At rest, twinkling glitter over the picture's background: nothing is
+// painted, but the glitter changes every frame.
+void BM_ColouringFrameGlitterAtRest(benchmark::State& state)
+{
+    std::unique_ptr<ScreenSession> session = ColouringScreen(nullptr, true);
+    if (!session) {
+        state.SkipWithError("the colouring screen could not be opened through the gallery");
+        return;
+    }
+    session->MeasureFrames(state);
+}
+BENCHMARK(BM_ColouringFrameGlitterAtRest)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }

@@ -2,6 +2,7 @@
 
 #include "content/scene/SceneBuilder.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -97,12 +99,17 @@ bool ScreenSession::OpenScreen(const std::string& operation)
     return true;
 }
 
-void ScreenSession::MeasureFrames(benchmark::State& state)
+void ScreenSession::MeasureFrames(benchmark::State& state) { MeasureFrames(state, nullptr); }
+
+void ScreenSession::MeasureFrames(benchmark::State& state, const std::function<void(int)>& beforeFrame)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<double> frameMs;
     frameMs.reserve(static_cast<size_t>(state.max_iterations));
+    int frame = 0;
     for (auto _ : state) {
+        if (beforeFrame)
+            beforeFrame(frame++);
         const auto start = Clock::now();
         m_session->RunFrame();
         const std::chrono::duration<double> took = Clock::now() - start;
@@ -116,3 +123,28 @@ void ScreenSession::MeasureFrames(benchmark::State& state)
     state.counters["median_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
 }
+
+bool ScreenSession::TapObject(const std::string& name)
+{
+    auto centre = FindTapTarget(name, m_width, m_height);
+    if (!centre)
+        return false;
+    Tap({centre->x, static_cast<float>(m_height) - centre->y});
+    return true;
+}
+
+void ScreenSession::Settle(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int quiet = 0;
+    while (quiet < 5 && std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        RunFrames(1);
+        quiet = BackgroundWork::Running() == 0 ? quiet + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+void ScreenSession::QueueDown(Vector2 at) { engine().input().QueuePointerDown(ToEngine(at)); }
+void ScreenSession::QueueMove(Vector2 at) { engine().input().QueuePointerMove(ToEngine(at)); }
+void ScreenSession::QueueUp(Vector2 at) { engine().input().QueuePointerUp(ToEngine(at)); }

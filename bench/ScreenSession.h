@@ -4,6 +4,7 @@
 #include "platform/run/GameSession.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,21 @@ public:
     // and reports the median and the 99th percentile of the frame times
     // ("median_ms", "p99_ms").
     void MeasureFrames(benchmark::State& state);
+    // The same, calling `beforeFrame(n)` untimed before the n-th frame (from
+    // 0), to queue that frame's input.
+    void MeasureFrames(benchmark::State& state, const std::function<void(int)>& beforeFrame);
+
+    // Taps the centre of the active object or control `name` (as
+    // FindTapTarget finds it) and runs the two frames of the tap; false when
+    // there is none on screen.
+    [[nodiscard]] bool TapObject(const std::string& name);
+    // Runs frames at a real window's pace until the game's own threads have
+    // had nothing to do for a few frames, or `seconds` have passed.
+    void Settle(double seconds);
+    // Queue one pointer event for the next frame, window pixels.
+    void QueueDown(Vector2 at);
+    void QueueMove(Vector2 at);
+    void QueueUp(Vector2 at);
 
 private:
     Vector2 ToEngine(Vector2 window) const { return {window.x, static_cast<float>(m_height) - window.y}; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/MeshFilter.h"
 #include "platform/graphics/Texture.h"
@@ -10,12 +11,28 @@
 #include <atomic>
 #include <limits>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 std::atomic<bool> g_reportedNoMaterial { false };
 std::atomic<bool> g_reportedNoPass { false };
+
+// The passes whose rows may be shaded at once; set up once, read by every draw.
+std::mutex g_parallelLock;
+std::vector<SpanFunction> g_parallelPasses;
+
+bool RowsInParallel(SpanFunction pass)
+{
+    std::lock_guard<std::mutex> hold(g_parallelLock);
+    return std::find(g_parallelPasses.begin(), g_parallelPasses.end(), pass) != g_parallelPasses.end();
+}
+
+// Below this many pixels a thread, handing rows out costs more than it saves.
+constexpr int64_t kPixelsPerThread = 120'000;
+// Parts per thread, so that rows that cost more (glitter) even out.
+constexpr int kPartsPerThread = 4;
 
 struct ScreenVertex {
     float x;
@@ -39,7 +56,7 @@ bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolera
 // joined into one span, so a shader pays its per-span set-up once per row.
 class TriangleFiller {
 public:
-    TriangleFiller(Texture& target, const Material& material, SpanFunction pass, float time)
+    TriangleFiller(Texture& target, const Material& material, SpanFunction pass, float time, bool parallel)
         : m_target(target)
         , m_material(material)
         , m_pass(pass)
@@ -47,6 +64,7 @@ public:
         , m_width(target.Width())
         , m_height(target.Height())
         , m_pending(static_cast<size_t>(target.Height()))
+        , m_parallel(parallel)
     {
     }
 
@@ -94,8 +112,25 @@ public:
     // Draws the runs still held back.
     void Finish()
     {
-        for (int row = m_firstPending; row <= m_lastPending; ++row)
-            Flush(row);
+        const int first = m_firstPending, last = m_lastPending;
+        int threads = 1;
+        if (m_parallel && last >= first) {
+            int64_t pixels = 0;
+            for (int row = first; row <= last; ++row)
+                pixels += m_pending[static_cast<size_t>(row)].count;
+            threads = static_cast<int>(std::min<int64_t>({WorkerPool::Shared().ThreadCount(), 8, std::max<int64_t>(1, pixels / kPixelsPerThread)}));
+        }
+        if (threads > 1) {
+            const int rows = last - first + 1;
+            const int parts = std::min(rows, threads * kPartsPerThread);
+            WorkerPool::Shared().Run(parts, [&](int part) {
+                for (int row = first + rows * part / parts; row < first + rows * (part + 1) / parts; ++row)
+                    Flush(row);
+            }, threads);
+        } else {
+            for (int row = first; row <= last; ++row)
+                Flush(row);
+        }
         m_firstPending = std::numeric_limits<int>::max();
         m_lastPending = -1;
     }
@@ -159,10 +194,18 @@ private:
     int m_width;
     int m_height;
     std::vector<Run> m_pending; // per row, the run not drawn yet
+    bool m_parallel;
     int m_firstPending = std::numeric_limits<int>::max();
     int m_lastPending = -1;
 };
 
+}
+
+void ShadeRowsInParallel(SpanFunction pass)
+{
+    std::lock_guard<std::mutex> hold(g_parallelLock);
+    if (std::find(g_parallelPasses.begin(), g_parallelPasses.end(), pass) == g_parallelPasses.end())
+        g_parallelPasses.push_back(pass);
 }
 
 const Mesh* MeshRenderer::DrawnMesh() const
@@ -204,7 +247,7 @@ void MeshRenderer::Render(RenderContext& context) const
         Vector3 p = context.ToPixel(position + Vector3::Scale(scale, mesh->vertices[i]));
         projected.push_back({p.x, p.y, hasUv ? mesh->uv[i] : Vector2 {}});
     }
-    TriangleFiller filler(context.target, *material, pass, context.time);
+    TriangleFiller filler(context.target, *material, pass, context.time, RowsInParallel(pass));
     for (size_t t = 0; t < mesh->TriangleCount(); ++t) {
         if (!mesh->IsValidTriangle(t))
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Renderer.h"
+#include "platform/graphics/Shader.h"
 
 class Mesh;
 
@@ -21,3 +22,9 @@ public:
 private:
     const Mesh* DrawnMesh() const;
 };
+
+// Lets the rows of meshes drawn with `pass` be shaded on the shared worker
+// pool, several at once, when there are enough pixels to pay for it. Only
+// for a pass that may be called for different rows of one draw at the same
+// time: each row is shaded by one thread, once.
+void ShadeRowsInParallel(SpanFunction pass);

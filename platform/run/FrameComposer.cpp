@@ -1,5 +1,6 @@
 #include "platform/run/FrameComposer.h"
 
+#include "platform/core/WorkerPool.h"
 #include "platform/graphics/MipCache.h"
 #include "platform/graphics/RenderSignature.h"
 #include "platform/graphics/RenderTexture.h"
@@ -18,9 +19,12 @@ namespace {
 constexpr int kJoinGap = 8;
 // More areas than this are joined pairwise, cheapest first.
 constexpr size_t kMaxAreas = 8;
-// Past this share of the frame, one draw of all of it is cheaper.
-constexpr int64_t kWholeShareNumerator = 3;
-constexpr int64_t kWholeShareDenominator = 5;
+// Past this share of the frame, one draw of all of it is cheaper. Short of
+// it the areas are kept: the graphics outside them (the bars of controls
+// around a twinkling picture) would cost more to draw again than copying
+// the world under the areas and drawing each graphic once or twice.
+constexpr int64_t kWholeShareNumerator = 9;
+constexpr int64_t kWholeShareDenominator = 10;
 
 IntRect Intersect(const IntRect& a, const IntRect& b)
 {
@@ -40,6 +44,30 @@ int64_t AreaOf(const IntRect& r)
 bool AreNear(const IntRect& a, const IntRect& b)
 {
     return a.x0 < b.x1 + kJoinGap && b.x0 < a.x1 + kJoinGap && a.y0 < b.y1 + kJoinGap && b.y0 < a.y1 + kJoinGap;
+}
+
+// The first pixel from which two rows of `w` differ (w when they are the
+// same), and one past the last, comparing eight pixels at a time.
+int FirstDifference(const Color32* a, const Color32* b, int w)
+{
+    constexpr int kBlock = 8;
+    int x = 0;
+    while (x + kBlock <= w && std::memcmp(a + x, b + x, kBlock * sizeof(Color32)) == 0)
+        x += kBlock;
+    while (x < w && std::memcmp(a + x, b + x, sizeof(Color32)) == 0)
+        ++x;
+    return x;
+}
+
+int LastDifference(const Color32* a, const Color32* b, int from, int w)
+{
+    constexpr int kBlock = 8;
+    int x = w;
+    while (x - kBlock >= from && std::memcmp(a + x - kBlock, b + x - kBlock, kBlock * sizeof(Color32)) == 0)
+        x -= kBlock;
+    while (x > from && std::memcmp(a + x - 1, b + x - 1, sizeof(Color32)) == 0)
+        --x;
+    return x;
 }
 
 void CopyArea(Texture& to, const Texture& from, const IntRect& area)
@@ -227,10 +255,7 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     }
     if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
-        int64_t changed = 0;
-        for (const IntRect& area : m_worldChanged)
-            changed += int64_t { area.x1 - area.x0 } * (area.y1 - area.y0);
-        if (2 * changed > int64_t { frame.Width() } * frame.Height())
+        if (DirectIsCheaper(IntRect::Of(frame)))
             m_directFrames = kDirectFramesAfterWideChange;
     } else {
         m_worldWhole = true;
@@ -240,38 +265,73 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     return true;
 }
 
+bool FrameComposer::DirectIsCheaper(const IntRect& whole) const
+{
+    // Drawing the world takes the same either way. Straight into the frame,
+    // the whole interface is drawn again over it; aside, the world is
+    // compared with the last and its changes copied into the frame, and the
+    // interface is drawn over those only. Drawing a graphic's pixel (sample
+    // and blend) costs about as much as comparing and copying sixteen.
+    constexpr int64_t kGraphicPixel = 16;
+    int64_t changed = 0, interfaceOverChanges = 0, interfaceOverAll = 0;
+    for (const IntRect& area : m_worldChanged)
+        changed += AreaOf(area);
+    for (const UiDrawItem& item : m_items) {
+        interfaceOverAll += AreaOf(Intersect(item.area, whole));
+        for (const IntRect& area : m_worldChanged)
+            interfaceOverChanges += AreaOf(Intersect(item.area, area));
+    }
+    // Only a change over a good part of the frame is worth a second look:
+    // a small one is cheap either way and stays exact at its edges.
+    if (2 * changed <= AreaOf(whole))
+        return false;
+    const int64_t aside = AreaOf(whole) + changed + kGraphicPixel * interfaceOverChanges;
+    const int64_t direct = kGraphicPixel * interfaceOverAll;
+    return direct < aside;
+}
+
 void FrameComposer::FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas)
 {
     const int w = now.Width(), h = now.Height();
     const Color32* a = now.Pixels().data();
     const Color32* b = before.Pixels().data();
-    IntRect open {0, 0, 0, 0};
-    bool isOpen = false;
-    for (int y = 0; y < h; ++y) {
-        const Color32* rowA = a + static_cast<size_t>(y) * static_cast<size_t>(w);
-        const Color32* rowB = b + static_cast<size_t>(y) * static_cast<size_t>(w);
-        if (std::memcmp(rowA, rowB, static_cast<size_t>(w) * sizeof(Color32)) == 0) {
-            if (isOpen)
-                areas.push_back(open);
-            isOpen = false;
-            continue;
+    // Rows in bands, one band a thread: the compare reads two whole frames.
+    constexpr int64_t kPixelsPerBand = 500'000;
+    const int bands = static_cast<int>(std::clamp<int64_t>(int64_t { w } * h / kPixelsPerBand, 1, WorkerPool::Shared().ThreadCount()));
+    std::vector<std::vector<IntRect>> found(static_cast<size_t>(bands));
+    auto band = [&](int index) {
+        std::vector<IntRect>& out = found[static_cast<size_t>(index)];
+        IntRect open {0, 0, 0, 0};
+        bool isOpen = false;
+        for (int y = h * index / bands; y < h * (index + 1) / bands; ++y) {
+            const Color32* rowA = a + static_cast<size_t>(y) * static_cast<size_t>(w);
+            const Color32* rowB = b + static_cast<size_t>(y) * static_cast<size_t>(w);
+            const int x0 = FirstDifference(rowA, rowB, w);
+            if (x0 == w) {
+                if (isOpen)
+                    out.push_back(open);
+                isOpen = false;
+                continue;
+            }
+            const int x1 = LastDifference(rowA, rowB, x0, w);
+            if (isOpen) {
+                open.x0 = std::min(open.x0, x0);
+                open.x1 = std::max(open.x1, x1);
+                open.y1 = y + 1;
+            } else {
+                open = {x0, y, x1, y + 1};
+                isOpen = true;
+            }
         }
-        int x0 = 0, x1 = w;
-        while (x0 < w && rowA[x0] == rowB[x0])
-            ++x0;
-        while (x1 > x0 && rowA[x1 - 1] == rowB[x1 - 1])
-            --x1;
-        if (isOpen) {
-            open.x0 = std::min(open.x0, x0);
-            open.x1 = std::max(open.x1, x1);
-            open.y1 = y + 1;
-        } else {
-            open = {x0, y, x1, y + 1};
-            isOpen = true;
-        }
-    }
-    if (isOpen)
-        areas.push_back(open);
+        if (isOpen)
+            out.push_back(open);
+    };
+    if (bands > 1)
+        WorkerPool::Shared().Run(bands, band, bands);
+    else
+        band(0);
+    for (const std::vector<IntRect>& part : found)
+        areas.insert(areas.end(), part.begin(), part.end());
 }
 
 void FrameComposer::ComposeInterface(Texture& frame, bool everything)

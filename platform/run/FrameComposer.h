@@ -69,6 +69,10 @@ private:
     bool ComposeWorld(Texture& frame, bool everything);
     void ComposeInterface(Texture& frame, bool everything);
     void FindChangedAreas(const IntRect& whole);
+    // Whether drawing the world straight into the frame, and the whole
+    // interface over it, costs less than drawing it aside and the interface
+    // over its changes (m_worldChanged) only.
+    bool DirectIsCheaper(const IntRect& whole) const;
     // Where `now` differs from `before` (the same size), row by row.
     static void FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas);
 
@@ -92,10 +96,12 @@ private:
     std::unique_ptr<Texture> m_drawnWorld;
     std::vector<IntRect> m_worldChanged;
     bool m_worldWhole = false;
-    // After a world change over more than half the frame, this many frames
-    // draw the world straight into the frame (m_worldInFrame), leaving
-    // m_under stale while the world moves with time; then it is compared
-    // again, to see whether its changes have become small.
+    // After a world change over more than half the frame that costs less to
+    // draw straight into the frame than aside (the interface over all of it
+    // against the comparing and the interface over the changes), this many
+    // frames draw the world straight into the frame (m_worldInFrame),
+    // leaving m_under stale while the world moves with time; then it is
+    // compared again, to see whether its changes have become small.
     static constexpr int kDirectFramesAfterWideChange = 30;
     int m_directFrames = 0;
     bool m_worldInFrame = false;
@@ -112,5 +118,5 @@ private:
 // Joins areas that overlap or nearly touch, and keeps the count small, so
 // each graphic is drawn once or twice rather than once per sliver. The
 // result covers every pixel of the input, and its areas do not overlap; when
-// they would cover most of `whole`, it is `whole` alone.
+// they would cover nearly all of `whole`, it is `whole` alone.
 void MergeAreas(std::vector<IntRect>& areas, const IntRect& whole);

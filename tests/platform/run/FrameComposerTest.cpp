@@ -389,6 +389,50 @@ TEST_F(FrameComposerTest, AWorldChangeRedrawsOnlyThePixelsItChanged)
     EXPECT_TRUE(ShowsWhatDrawingEverythingShows());
 }
 
+// A world that changes over most of the frame every frame is drawn the
+// cheaper way: aside and compared, with the interface drawn over its changes
+// only, when little of the interface lies over them (a twinkling picture
+// between bars of controls); straight into the frame, the whole interface
+// over it, when the change is everywhere (a sky).
+TEST_F(FrameComposerTest, AWideWorldChangeIsDrawnTheCheaperWay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"a twinkling quad over most of the frame, little interface over it",
+            [](Scene& s) {
+                s.QuadMesh().vertices = {{0, 0, 0}, {40, 0, 0}, {40, 48, 0}, {0, 48, 0}};
+                s.quad->material = MaterialOf(&PulsePass, {0.2f, 0.2f, 0.9f, 1});
+                s.quad->material->SetFloat("_Animate", 1);
+            },
+            false},
+        {"the background changing everywhere",
+            [](Scene& s) {
+                s.camera->backgroundColor.r = std::fmod(s.camera->backgroundColor.r + 0.01f, 1.0f);
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame();
+        Frame();
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            Change(c.change);
+            ASSERT_TRUE(Frame());
+            ASSERT_TRUE(ShowsWhatDrawingEverythingShows());
+            if (i < 2)
+                continue; // the first wide change is compared before the choice
+            const auto areas = changes.composer.ChangedAreas();
+            const bool whole = areas.size() == 1 && areas[0] == IntRect {0, 0, kWidth, kHeight};
+            EXPECT_EQ(whole, c.straight);
+        }
+    }
+}
+
 // A world that changes all over, frame after frame (a sky, fireworks), is
 // drawn straight into the frame instead of aside and compared; the picture
 // stays right through that, when the world comes to rest while the interface
@@ -681,7 +725,7 @@ TEST(MergeAreasTest, JoinsNeighboursKeepsFewAndCoversEverything)
         {"chained", {{0, 0, 10, 10}, {30, 0, 40, 10}, {15, 0, 25, 10}}, 1},
         {"clipped to the frame", {{-5, -5, 5, 5}, {195, 195, 205, 205}}, 2},
         {"empty ones dropped", {{3, 3, 3, 9}, {50, 50, 60, 60}}, 1},
-        {"most of the frame", {{0, 0, 150, 200}, {160, 0, 170, 10}}, 1},
+        {"nearly all the frame", {{0, 0, 180, 200}, {190, 0, 200, 10}}, 1},
     };
     Case many {"many small", {}, 8};
     for (int i = 0; i < 20; ++i)
