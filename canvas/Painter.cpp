@@ -37,7 +37,7 @@ constexpr std::launch kLaunch = std::launch::async;
 #endif
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
-int SelectedPicture() { return Painter::Shell.SelectedPicture ? Painter::Shell.SelectedPicture().value_or(0) : 0; }
+int SelectedPicture() { return Painter::Shell.ChosenPicture().value_or(0); }
 }
 
 std::shared_ptr<Texture> Painter::MakeCanvasTexture(int w, int h, std::string name)
@@ -122,7 +122,7 @@ Routine Painter::Initialization()
     m_pressPending = false;
     // Every picture opens whole.
     ResetView();
-    std::optional<int32_t> chosen = Shell.SelectedPicture ? Shell.SelectedPicture() : std::nullopt;
+    std::optional<int32_t> chosen = Shell.ChosenPicture();
     int id = chosen.value_or(-1);
     std::optional<std::shared_ptr<Sprite>> lineArt = chosen && Shell.LineArtOf ? Shell.LineArtOf(id) : std::nullopt;
     if (!lineArt || !CustomSize) {

@@ -83,6 +83,8 @@ public:
         // The shell's own reference to the canvas, known before the
         // colouring screen is first shown and this painter wakes.
         std::function<Painter*()> ColouringCanvas;
+
+        [[nodiscard]] std::optional<int32_t> ChosenPicture() const { return SelectedPicture ? SelectedPicture() : std::nullopt; }
     };
     inline static ShellHooks Shell;
     // The palette beside the canvas, which lives above this library and

@@ -113,7 +113,7 @@ void Painter::CommitHistory()
 void Painter::CelebrateIfFinished()
 {
     PreferenceStore* prefs = Services().prefs;
-    std::optional<int32_t> picture = Shell.SelectedPicture ? Shell.SelectedPicture() : std::nullopt;
+    std::optional<int32_t> picture = Shell.ChosenPicture();
     if (!FinalRendererTexture || !picture || !prefs)
         return;
     const std::string key = FinishedKey(*picture);
@@ -184,7 +184,7 @@ void Painter::Clear()
     CommitHistory();
     m_recordClearing = false;
     // Cleared, the picture can be finished and celebrated again.
-    std::optional<int32_t> picture = Shell.SelectedPicture ? Shell.SelectedPicture() : std::nullopt;
+    std::optional<int32_t> picture = Shell.ChosenPicture();
     if (PreferenceStore* prefs = Services().prefs; prefs && picture)
         prefs->DeleteKey(FinishedKey(*picture));
 }
@@ -207,7 +207,7 @@ void Painter::StorePicture(StoreWhen when)
     Graphics::ReadPixels(*drawingTexture, 0, 0, w, h, 0, 0);
     drawingTexture->Apply();
     RenderTexture::active = nullptr;
-    int id = Shell.SelectedPicture ? Shell.SelectedPicture().value_or(0) : 0;
+    int id = Shell.ChosenPicture().value_or(0);
     // The record is set first, so that the picture's flush writes both.
     StoreRecord(id);
     if (when == StoreWhen::Soon)

@@ -33,7 +33,7 @@ std::pair<ColouringRecord::PatternSet, uint32_t> FindPattern(const Texture* patt
     return {ColouringRecord::PatternSet::None, 0};
 }
 
-int SelectedPicture() { return Painter::Shell.SelectedPicture ? Painter::Shell.SelectedPicture().value_or(0) : 0; }
+int SelectedPicture() { return Painter::Shell.ChosenPicture().value_or(0); }
 }
 
 ColouringRecord::Paint Painter::CurrentPaint() const
