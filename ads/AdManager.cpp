@@ -1,6 +1,5 @@
 #include "ads/AdManager.h"
 
-#include "app/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/Application.h"
 #include "platform/services/Services.h"
@@ -48,8 +47,8 @@ void AdManager::Start()
 
 void AdManager::SetPersonalizeAds(bool State)
 {
-    if (GameManager::instance)
-        GameManager::instance->Make_Effect();
+    if (Shell.TapFeedback)
+        Shell.TapFeedback();
     if (PreferenceStore* prefs = Services().prefs) {
         prefs->SetInt(kPersonalizeAdsKey, State ? 1 : 0);
         if (!prefs->Flush())
@@ -61,8 +60,8 @@ void AdManager::SetPersonalizeAds(bool State)
     RequestBanner();
     RequestInterstitial();
     RequestRewardBasedVideo();
-    if (GameManager::instance)
-        GameManager::instance->ShowAdSettingPanel(false);
+    if (Shell.CloseAdSettings)
+        Shell.CloseAdSettings();
 }
 
 std::optional<AdsRequest> AdManager::CreateAdRequest() const
@@ -126,7 +125,7 @@ void AdManager::HandleBannerLoaded()
     BannerIsLoad = true;
     HeightBanner = bannerView ? bannerView->GetHeightInPixels() : HeightBanner;
     // The glow and fireworks screens have no room for a banner.
-    if (GameManager::instance && GameManager::instance->game != GameManager::Game::home)
+    if (Shell.IsAwayFromHome && Shell.IsAwayFromHome())
         HideBanner();
 }
 
@@ -230,8 +229,8 @@ void AdManager::HandleRewardBasedVideoFailedToLoad(const std::string&) { SetWatc
 // The reward's type and amount do not matter: one video, one picture.
 void AdManager::HandleRewardBasedVideoRewarded(const AdsReward&)
 {
-    if (GameManager::instance)
-        GameManager::instance->UnlockImage();
+    if (Shell.PayReward)
+        Shell.PayReward();
 }
 
 void AdManager::HandleRewardBasedVideoClosed() { RequestRewardBasedVideo(); }
@@ -247,15 +246,15 @@ void AdManager::WatchAd()
         rewardBasedVideo->Show();
     else
         RequestRewardBasedVideo();
-    if (GameManager::instance)
-        GameManager::instance->ShowWatchAd(false);
+    if (Shell.CloseWatchAd)
+        Shell.CloseWatchAd();
 }
 
 void AdManager::SetWatchButtonInteractable(bool interactable) const
 {
-    GameManager* gm = GameManager::instance;
-    if (gm && gm->WatchVideoButton)
-        gm->WatchVideoButton->SetInteractable(interactable);
+    Button* button = Shell.WatchVideoButton ? Shell.WatchVideoButton() : nullptr;
+    if (button)
+        button->SetInteractable(interactable);
 }
 
 void AdManager::Describe(DumpFields& out) const

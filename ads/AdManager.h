@@ -3,9 +3,12 @@
 #include "platform/core/Component.h"
 #include "platform/services/AdsSdk.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+class Button;
 
 // Drives the game's three kinds of ad through the advertising SDK
 // (AdsSdk::Current()): the banner at the bottom of the screen, full-screen
@@ -23,6 +26,24 @@ public:
     const char* TypeName() const override { return "AdManager"; }
 
     static AdManager* instance;
+
+    // What the ads ask of the shell, which lives above this library and
+    // fills these in when it wakes. One left empty does nothing (and a
+    // banner then never hides).
+    struct ShellHooks {
+        // The tap feedback of a consent choice.
+        std::function<void()> TapFeedback;
+        std::function<void()> CloseAdSettings;
+        std::function<void()> CloseWatchAd;
+        // A rewarded video was watched to its end: unlock the chosen picture.
+        std::function<void()> PayReward;
+        // Whether a screen other than home is shown, where a banner that
+        // loads stays hidden.
+        std::function<bool()> IsAwayFromHome;
+        // The watch-ad panel's play button, usable while a video is loaded.
+        std::function<Button*()> WatchVideoButton;
+    };
+    inline static ShellHooks Shell;
     // The store key of the personalised-ads setting.
     static constexpr const char* kPersonalizeAdsKey = "PersonalizeAds";
 

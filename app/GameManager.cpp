@@ -5,6 +5,7 @@
 #include "app/ParentalGate.h"
 #include "app/SetDisablePanel.h"
 #include "app/SetImage.h"
+#include "app/SubsystemHooks.h"
 #include "canvas/Painter.h"
 #include "glow/GlowManager.h"
 #include "platform/core/Engine.h"
@@ -28,7 +29,11 @@ namespace {
 constexpr double kReminderDelaySeconds = 24 * 60 * 60;
 }
 
-void GameManager::Awake() { instance = this; }
+void GameManager::Awake()
+{
+    instance = this;
+    ConnectSubsystemHooks();
+}
 
 void GameManager::OnDestroy()
 {

@@ -1,20 +1,9 @@
 #include "ScreenSession.h"
 
-#include "content/scene/SceneBuilder.h"
-#include "platform/audio/AudioDevice.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/core/Screen.h"
-#include "platform/sdl/SdlFont.h"
-#include "platform/services/AdsMemorySdk.h"
-#include "platform/services/FileNotifications.h"
-#include "platform/services/MemoryLinkOpener.h"
-#include "platform/services/MemoryPhotoGallery.h"
-#include "platform/services/MemoryReachability.h"
-#include "platform/services/Services.h"
-#include "platform/store/PreferenceStore.h"
 #include "platform/ui/SceneDump.h"
 
 #include <benchmark/benchmark.h>
@@ -38,29 +27,17 @@ ScreenSession::ScreenSession(int width, int height)
     char folder[] = "/tmp/colour-meadow-bench-XXXXXX";
     m_dataDir = mkdtemp(folder) ? folder : "/tmp";
     Random::Global().Seed(7);
-    Screen::Set(width, height, 160);
-    m_prefs = PreferenceStore::OpenInMemory();
-    m_notifications = std::make_unique<FileNotifications>(m_dataDir + "/notifications.json", [this] {
-        Engine* e = Engine::CurrentOrNull();
-        return 1'800'000'000.0 + (e ? e->time().time : 0.0);
-    });
-    m_links = std::make_unique<MemoryLinkOpener>();
-    m_reachability = std::make_unique<MemoryReachability>(false);
-    m_photos = std::make_unique<MemoryPhotoGallery>();
-    Services() = PlatformServices {m_prefs.get(), m_notifications.get(), m_links.get(), m_reachability.get(), m_photos.get()};
-    m_ads = std::make_unique<AdsMemorySdk>();
-    AdsSdk::SetCurrent(m_ads.get());
-    m_font = SdlFont::Open();
-    FontRasterizer::SetCurrent(m_font.get());
-    m_session = std::make_unique<GameSession>(width, height, 1.0 / 60.0, AudioBackend::Silent, BuildScene);
+    HeadlessGame::Setup setup;
+    setup.Width = width;
+    setup.Height = height;
+    setup.NotificationsFile = m_dataDir + "/notifications.json";
+    setup.Online = false;
+    m_game = std::make_unique<HeadlessGame>(setup);
 }
 
 ScreenSession::~ScreenSession()
 {
-    m_session.reset();
-    AdsSdk::SetCurrent(nullptr);
-    FontRasterizer::SetCurrent(nullptr);
-    Services() = PlatformServices {};
+    m_game.reset();
     std::remove((m_dataDir + "/notifications.json").c_str());
     rmdir(m_dataDir.c_str());
 }
@@ -111,7 +88,7 @@ void ScreenSession::MeasureFrames(benchmark::State& state, const std::function<v
         if (beforeFrame)
             beforeFrame(frame++);
         const auto start = Clock::now();
-        m_session->RunFrame();
+        m_game->session().RunFrame();
         const std::chrono::duration<double> took = Clock::now() - start;
         state.SetIterationTime(took.count());
         frameMs.push_back(took.count() * 1000);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/run/GameSession.h"
+#include "support/HeadlessGame.h"
 
 #include <chrono>
 #include <functional>
@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
-class AdsMemorySdk;
-class FileNotifications;
-class FontRasterizer;
-class MemoryLinkOpener;
-class MemoryPhotoGallery;
-class MemoryReachability;
-class PreferenceStore;
-
 namespace benchmark {
 class State;
 }
 
 // The whole game headless at a given window size on the fixed 1/60 s step,
-// with in-memory services, for benchmarks of what a screen costs a frame.
-// One at a time: the engine, the screen size and the services are global.
+// offline, with in-memory services, for benchmarks of what a screen costs a
+// frame. One at a time: the engine, the screen size and the services are
+// global.
 class ScreenSession {
 public:
     ScreenSession(int width, int height);
@@ -33,8 +26,8 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    Engine& engine() { return m_session->engine(); }
-    void RunFrames(int count) { m_session->RunFrames(count); }
+    Engine& engine() { return m_game->engine(); }
+    void RunFrames(int count) { m_game->RunFrames(count); }
 
     // Pointer input in window pixels from the top-left, one frame each step.
     void Tap(Vector2 at);
@@ -71,14 +64,7 @@ private:
     int m_width;
     int m_height;
     std::string m_dataDir;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FileNotifications> m_notifications;
-    std::unique_ptr<MemoryLinkOpener> m_links;
-    std::unique_ptr<MemoryReachability> m_reachability;
-    std::unique_ptr<MemoryPhotoGallery> m_photos;
-    std::unique_ptr<FontRasterizer> m_font;
-    std::unique_ptr<AdsMemorySdk> m_ads;
-    std::unique_ptr<GameSession> m_session;
+    std::unique_ptr<HeadlessGame> m_game;
 };
 
 // Keeps one ScreenSession alive across the repetitions of a benchmark: a new

@@ -1,9 +1,6 @@
 #include "canvas/Painter.h"
 
-#include "app/GameManager.h"
-#include "app/ImageManager.h"
 #include "canvas/StoredPictures.h"
-#include "picker/InfiniteScroll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
@@ -40,7 +37,7 @@ constexpr std::launch kLaunch = std::launch::async;
 #endif
 constexpr Color32 kTransparentWhite {255, 255, 255, 0};
 
-int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
+int SelectedPicture() { return Painter::Shell.ChosenPicture().value_or(0); }
 }
 
 std::shared_ptr<Texture> Painter::MakeCanvasTexture(int w, int h, std::string name)
@@ -125,10 +122,10 @@ Routine Painter::Initialization()
     m_pressPending = false;
     // Every picture opens whole.
     ResetView();
-    ImageManager* catalogue = ImageManager::instance;
-    int id = GameManager::instance ? GameManager::instance->SelectedImageID : -1;
-    const ImageManager::ColoringImage* entry = catalogue ? catalogue->EntryOf(id) : nullptr;
-    if (!entry || !CustomSize) {
+    std::optional<int32_t> chosen = Shell.ChosenPicture();
+    int id = chosen.value_or(-1);
+    std::optional<std::shared_ptr<Sprite>> lineArt = chosen && Shell.LineArtOf ? Shell.LineArtOf(id) : std::nullopt;
+    if (!lineArt || !CustomSize) {
         Debug::Log("The colouring canvas has no picture to open (picture " + std::to_string(id) + ")");
         co_return;
     }
@@ -142,7 +139,7 @@ Routine Painter::Initialization()
     // read back once, and redrawing it every frame would cost for nothing.
     GameObject* outlineDisplay = nullptr;
     if (TargetTex) {
-        TargetTex->sprite = entry->OriginImage;
+        TargetTex->sprite = *lineArt;
         if (auto* canvas = TargetTex->gameObject().GetComponentInParent<Canvas>(); canvas && canvas->targetTexture) {
             outlineDisplay = &canvas->gameObject();
             outlineDisplay->SetActive(true);
@@ -356,10 +353,8 @@ void Painter::PatternButton()
 // kind of paint and highlights the tool.
 void Painter::ShowPaletteOfTool()
 {
-    if (InfiniteScroll* palette = InfiniteScroll::instance) {
-        palette->Spawn(DrawMode);
-        palette->DoAnimationTools(DrawMode);
-    }
+    if (Palette.Show)
+        Palette.Show(DrawMode);
 }
 
 void Painter::SetMode(bool State) { mode = State ? Mode::FloodFill : Mode::Brush; }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ class RectTransform;
 class RenderTexture;
 class SaveSign;
 class Texture;
+struct Sprite;
 
 // The colouring canvas. It shows the picture chosen in the gallery, keeps
 // the child's paint in the colour layer (a render target that only brush
@@ -62,6 +64,40 @@ public:
     };
 
     static Painter* instance;
+
+    // What the canvas asks of the shell, which lives above this library and
+    // fills these in when it wakes. Without them the canvas has no picture
+    // to open, and leaves, celebrates and bursts nowhere.
+    struct ShellHooks {
+        // The picture chosen in the gallery; nothing without a shell.
+        std::function<std::optional<int32_t>()> SelectedPicture;
+        // The line art of a picture of the catalogue; nothing when the
+        // catalogue has no such picture.
+        std::function<std::optional<std::shared_ptr<Sprite>>(int32_t)> LineArtOf;
+        // The burst at the end of a press, in the paint colour.
+        std::function<void(Color)> FinishEffect;
+        // The picture was just coloured all over.
+        std::function<void()> Celebrate;
+        // Back to the gallery.
+        std::function<void()> Leave;
+        // The shell's own reference to the canvas, known before the
+        // colouring screen is first shown and this painter wakes.
+        std::function<Painter*()> ColouringCanvas;
+
+        [[nodiscard]] std::optional<int32_t> ChosenPicture() const { return SelectedPicture ? SelectedPicture() : std::nullopt; }
+    };
+    inline static ShellHooks Shell;
+    // The palette beside the canvas, which lives above this library and
+    // fills these in when it wakes; without it the tools change the paint
+    // alone, and a recording names no swatch picture.
+    struct PaletteHooks {
+        // Shows the swatches of a kind of paint and marks the current tool.
+        std::function<void(::DrawMode)> Show;
+        // The pictures of the glitter or the pattern strip, which a
+        // recording names by their place; null without them.
+        std::function<const std::vector<std::shared_ptr<Sprite>>*(ColouringRecord::PatternSet)> Pictures;
+    };
+    inline static PaletteHooks Palette;
 
     Color PaintColor {1, 0, 0, 1};
     bool AnimationGlitter = false;

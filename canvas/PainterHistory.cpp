@@ -1,7 +1,6 @@
 #include "canvas/Painter.h"
 
 #include "ads/AdManager.h"
-#include "app/GameManager.h"
 #include "canvas/StoredPictures.h"
 #include "sound/SoundManager.h"
 #include "platform/core/Log.h"
@@ -114,13 +113,15 @@ void Painter::CommitHistory()
 void Painter::CelebrateIfFinished()
 {
     PreferenceStore* prefs = Services().prefs;
-    if (!FinalRendererTexture || !GameManager::instance || !prefs)
+    std::optional<int32_t> picture = Shell.ChosenPicture();
+    if (!FinalRendererTexture || !picture || !prefs)
         return;
-    const std::string key = FinishedKey(GameManager::instance->SelectedImageID);
+    const std::string key = FinishedKey(*picture);
     if (prefs->HasKey(key) || !m_regions.valid() || !m_regions.get().IsFinished(Pixels, FinalRendererTexture->Pixels()))
         return;
     prefs->SetInt(key, 1);
-    GameManager::instance->Celebrate();
+    if (Shell.Celebrate)
+        Shell.Celebrate();
 }
 
 void Painter::UploadStarLayer()
@@ -183,8 +184,9 @@ void Painter::Clear()
     CommitHistory();
     m_recordClearing = false;
     // Cleared, the picture can be finished and celebrated again.
-    if (PreferenceStore* prefs = Services().prefs; prefs && GameManager::instance)
-        prefs->DeleteKey(FinishedKey(GameManager::instance->SelectedImageID));
+    std::optional<int32_t> picture = Shell.ChosenPicture();
+    if (PreferenceStore* prefs = Services().prefs; prefs && picture)
+        prefs->DeleteKey(FinishedKey(*picture));
 }
 
 void Painter::StorePicture(StoreWhen when)
@@ -205,7 +207,7 @@ void Painter::StorePicture(StoreWhen when)
     Graphics::ReadPixels(*drawingTexture, 0, 0, w, h, 0, 0);
     drawingTexture->Apply();
     RenderTexture::active = nullptr;
-    int id = GameManager::instance ? GameManager::instance->SelectedImageID : 0;
+    int id = Shell.ChosenPicture().value_or(0);
     // The record is set first, so that the picture's flush writes both.
     StoreRecord(id);
     if (when == StoreWhen::Soon)
@@ -221,8 +223,8 @@ void Painter::Back()
     EndHeldPress();
     StorePicture(StoreWhen::Soon);
     ResetView();
-    if (GameManager::instance)
-        GameManager::instance->Stop();
+    if (Shell.Leave)
+        Shell.Leave();
     DrawHistory.clear();
     StarDrawHistory.clear();
     SavedElement = 0;

@@ -1,8 +1,6 @@
 #include "canvas/Painter.h"
 
-#include "app/GameManager.h"
 #include "canvas/RecordStore.h"
-#include "picker/InfiniteScroll.h"
 #include "platform/codec/Png.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Material.h"
@@ -17,23 +15,25 @@ namespace {
 // The palette strip a swatch picture comes from, and its place in it.
 std::pair<ColouringRecord::PatternSet, uint32_t> FindPattern(const Texture* pattern)
 {
-    const InfiniteScroll* palette = InfiniteScroll::instance;
-    if (!pattern || !palette)
+    const auto& pictures = Painter::Palette.Pictures;
+    if (!pattern || !pictures)
         return {ColouringRecord::PatternSet::None, 0};
-    auto find = [pattern](const std::vector<std::shared_ptr<Sprite>>& strip) -> std::optional<uint32_t> {
-        for (size_t i = 0; i < strip.size(); ++i)
-            if (strip[i] && strip[i]->texture.get() == pattern)
+    auto find = [pattern](const std::vector<std::shared_ptr<Sprite>>* strip) -> std::optional<uint32_t> {
+        if (!strip)
+            return std::nullopt;
+        for (size_t i = 0; i < strip->size(); ++i)
+            if ((*strip)[i] && (*strip)[i]->texture.get() == pattern)
                 return static_cast<uint32_t>(i);
         return std::nullopt;
     };
-    if (auto i = find(palette->m_Glitter))
+    if (auto i = find(pictures(ColouringRecord::PatternSet::Glitter)))
         return {ColouringRecord::PatternSet::Glitter, *i};
-    if (auto i = find(palette->m_Patterne))
+    if (auto i = find(pictures(ColouringRecord::PatternSet::Pattern)))
         return {ColouringRecord::PatternSet::Pattern, *i};
     return {ColouringRecord::PatternSet::None, 0};
 }
 
-int SelectedPicture() { return GameManager::instance ? GameManager::instance->SelectedImageID : 0; }
+int SelectedPicture() { return Painter::Shell.ChosenPicture().value_or(0); }
 }
 
 ColouringRecord::Paint Painter::CurrentPaint() const

@@ -1,10 +1,7 @@
 #include "canvas/Painter.h"
 
-#include "app/GameManager.h"
-#include "app/ImageManager.h"
 #include "canvas/RecordStore.h"
 #include "glow/SaveSign.h"
-#include "picker/InfiniteScroll.h"
 #include "sound/SoundManager.h"
 #include "platform/codec/AnimatedPng.h"
 #include "platform/codec/Png.h"
@@ -65,13 +62,13 @@ const char* PermissionName(PhotoGallery::Permission permission)
 // The swatch picture a recorded paint used, if the palette still has it.
 std::shared_ptr<Texture> PatternTexture(const ColouringRecord::Paint& paint)
 {
-    const InfiniteScroll* palette = InfiniteScroll::instance;
-    if (!palette || paint.patternSet == ColouringRecord::PatternSet::None)
+    const auto& pictures = Painter::Palette.Pictures;
+    if (!pictures || paint.patternSet == ColouringRecord::PatternSet::None)
         return nullptr;
-    const auto& strip = paint.patternSet == ColouringRecord::PatternSet::Glitter ? palette->m_Glitter : palette->m_Patterne;
-    if (paint.patternIndex >= strip.size() || !strip[paint.patternIndex])
+    const std::vector<std::shared_ptr<Sprite>>* strip = pictures(paint.patternSet);
+    if (!strip || paint.patternIndex >= strip->size() || !(*strip)[paint.patternIndex])
         return nullptr;
-    return strip[paint.patternIndex]->texture;
+    return (*strip)[paint.patternIndex]->texture;
 }
 
 // Rows y0 .. y0 + h - 1 and columns x0 .. x0 + w - 1 of a texture's pixels.

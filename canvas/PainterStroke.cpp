@@ -1,6 +1,5 @@
 #include "canvas/Painter.h"
 
-#include "app/GameManager.h"
 #include "sound/SoundManager.h"
 
 #include "platform/core/Engine.h"
@@ -134,8 +133,8 @@ void Painter::MouseDraw()
         }
         m_pressPending = false;
         CommitHistory();
-        if (GameManager::instance)
-            GameManager::instance->Draw_Effect(PaintColor);
+        if (Shell.FinishEffect)
+            Shell.FinishEffect(PaintColor);
         UploadStarLayer();
     }
 }

@@ -1,6 +1,5 @@
 #include "canvas/StoredPictures.h"
 
-#include "app/GameManager.h"
 #include "canvas/Painter.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Png.h"
@@ -116,8 +115,8 @@ std::optional<CanvasSize> ColouringCanvasSize()
     Painter* painter = Painter::instance;
     // The colouring screen starts hidden, so until it is first shown the
     // canvas is known only through the controller's reference.
-    if (!painter && GameManager::instance)
-        painter = GameManager::instance->painter;
+    if (!painter && Painter::Shell.ColouringCanvas)
+        painter = Painter::Shell.ColouringCanvas();
     if (!painter || !painter->CustomSize || !painter->MainCanvas)
         return std::nullopt;
     Rect area = painter->CustomSize->rect();

@@ -1,7 +1,6 @@
 #include "glow/GlowManager.h"
 
 #include "ads/AdManager.h"
-#include "app/GameManager.h"
 #include "fireworks/Line.h"
 #include "glow/SaveSign.h"
 #include "glow/SetGlowColor.h"
@@ -201,8 +200,8 @@ void GlowManager::MousePaint()
         if (ColorLine)
             ColorLine->BezierInterpolate();
         FinishStroke();
-        if (GameManager::instance)
-            GameManager::instance->Draw_Effect(DrawColor);
+        if (Shell.FinishEffect)
+            Shell.FinishEffect(DrawColor);
     }
 }
 
@@ -276,8 +275,8 @@ void GlowManager::Back()
         AdManager::instance->ShowInterstitial();
     if (Glowcam)
         Glowcam->postProcessEnabled = false;
-    if (GameManager::instance)
-        GameManager::instance->BackFromGlow();
+    if (Shell.Leave)
+        Shell.Leave();
 }
 
 std::vector<GameObject*> GlowManager::LiveStrokes() const

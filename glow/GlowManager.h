@@ -5,6 +5,7 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Sprite.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,16 @@ public:
     const char* TypeName() const override { return "GlowManager"; }
 
     static GlowManager* instance;
+
+    // What the glow screen asks of the shell, which lives above this
+    // library and fills these in when it wakes; one left empty does nothing.
+    struct ShellHooks {
+        // The burst at the end of a finished stroke, in its colour.
+        std::function<void(Color)> FinishEffect;
+        // Leaves the screen for home.
+        std::function<void()> Leave;
+    };
+    inline static ShellHooks Shell;
 
     // The colour list's layout, canvas units: the gap between two buttons,
     // and where every button sits horizontally from its anchor in the list.

@@ -50,7 +50,25 @@ void SetFloat(Painter& painter, const char* name, float value)
 
 std::unique_ptr<Component> InfiniteScroll::Clone() const { return std::make_unique<InfiniteScroll>(*this); }
 
-void InfiniteScroll::Awake() { instance = this; }
+void InfiniteScroll::Awake()
+{
+    instance = this;
+    // The canvas, below the palette, asks it through hooks; they reach
+    // whichever palette is awake, and nothing once none is.
+    Painter::Palette = {
+        .Show = [](DrawMode drawMode) {
+            if (!instance)
+                return;
+            instance->Spawn(drawMode);
+            instance->DoAnimationTools(drawMode);
+        },
+        .Pictures = [](ColouringRecord::PatternSet set) -> const std::vector<std::shared_ptr<Sprite>>* {
+            if (!instance)
+                return nullptr;
+            return set == ColouringRecord::PatternSet::Glitter ? &instance->m_Glitter : &instance->m_Patterne;
+        },
+    };
+}
 
 void InfiniteScroll::OnDestroy()
 {

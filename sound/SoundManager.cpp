@@ -1,6 +1,5 @@
 #include "sound/SoundManager.h"
 
-#include "app/GameManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -97,8 +96,9 @@ void SoundManager::Start()
     PreferenceStore* prefs = Services().prefs;
     if (!prefs)
         Debug::Log("No preference store; the sound settings start on and are not kept");
-    Toggle* effectsToggle = GameManager::instance ? GameManager::instance->SoundButton : nullptr;
-    Toggle* musicToggle = GameManager::instance ? GameManager::instance->MusicButton : nullptr;
+    const Switches switches = FindSwitches ? FindSwitches() : Switches {};
+    Toggle* effectsToggle = switches.Effects;
+    Toggle* musicToggle = switches.Music;
 
     if (prefs && prefs->HasKey(kEffectsKey)) {
         bool muted = prefs->GetString(kEffectsKey) == "True";

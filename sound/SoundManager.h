@@ -3,12 +3,14 @@
 #include "platform/core/Component.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 class AudioClip;
 class GameObject;
+class Toggle;
 
 // The one place that makes sound. Other parts ask for an effect by its
 // identifier (`PlaySfx`); the manager picks the clip from the records below,
@@ -105,6 +107,16 @@ public:
     const char* TypeName() const override { return "SoundManager"; }
 
     static SoundManager* instance;
+
+    // The options panel's two switches belong to the shell, which lives
+    // above this library; it says where they are (its SoundButton and
+    // MusicButton) when it wakes. Either may be null, and without the hook
+    // the settings are kept but shown nowhere.
+    struct Switches {
+        Toggle* Effects = nullptr;
+        Toggle* Music = nullptr;
+    };
+    inline static std::function<Switches()> FindSwitches;
 
     bool EffectMuet = false;
     bool MusicMuet = false;

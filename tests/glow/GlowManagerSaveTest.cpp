@@ -1,9 +1,9 @@
 #include "glow/GlowFixture.h"
 
+#include "doubles/MemoryPhotoGallery.h"
 #include "glow/SaveSign.h"
 #include "platform/core/Log.h"
 #include "platform/services/FolderPhotoGallery.h"
-#include "platform/services/MemoryPhotoGallery.h"
 #include "platform/services/Services.h"
 #include "platform/ui/CanvasGroup.h"
 

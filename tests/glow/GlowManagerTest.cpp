@@ -1,7 +1,7 @@
 #include "glow/GlowFixture.h"
 
+#include "doubles/AdsMemorySdk.h"
 #include "platform/core/ColorSpace.h"
-#include "platform/services/AdsMemorySdk.h"
 
 #include <functional>
 #include <utility>

@@ -1,12 +1,12 @@
 #include "widgets/GameInfo.h"
 
 #include "app/ParentalGate.h"
+#include "doubles/MemoryLinkOpener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Sprite.h"
 #include "platform/graphics/Texture.h"
-#include "platform/services/MemoryLinkOpener.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

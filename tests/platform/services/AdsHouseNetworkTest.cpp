@@ -1,7 +1,7 @@
 #include "platform/services/AdsHouseNetwork.h"
 
+#include "doubles/MemoryReachability.h"
 #include "platform/core/Screen.h"
-#include "platform/services/MemoryReachability.h"
 #include "platform/services/Services.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/services/AdsMemorySdk.h"
+#include "doubles/AdsMemorySdk.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"

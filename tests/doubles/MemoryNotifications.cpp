@@ -1,4 +1,4 @@
-#include "platform/services/MemoryNotifications.h"
+#include "doubles/MemoryNotifications.h"
 
 #include <algorithm>
 #include <iterator>
