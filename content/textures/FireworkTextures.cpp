@@ -113,10 +113,22 @@ struct Building {
     int mastTop = 0;
 };
 
+// One row of a skyline. Widths are shares of the picture's width, heights
+// shares of its height.
+struct SkylineStyle {
+    uint32_t seed;
+    float minWidth;
+    float maxWidth;
+    float minHeight;
+    float maxHeight;
+    // Some buildings get a narrower block on the roof or a mast with a light.
+    bool withRoofs;
+};
+
 // Buildings side by side from the left edge to past the right one.
-std::vector<Building> Skyline(int w, int h, uint32_t seed, float minWidth, float maxWidth, float minHeight, float maxHeight,
-    bool withRoofs)
+std::vector<Building> Skyline(int w, int h, const SkylineStyle& style)
 {
+    const auto [seed, minWidth, maxWidth, minHeight, maxHeight, withRoofs] = style;
     std::vector<Building> row;
     int x = -static_cast<int>(Unit(Hash(0, 0, seed)) * maxWidth * static_cast<float>(w));
     for (uint32_t i = 1; x < w; ++i) {
@@ -274,6 +286,8 @@ std::shared_ptr<Texture> NightSky(int width, int height)
     // dark ones with lit windows, roof blocks and masts.
     const Color farColour {0.1f, 0.09f, 0.24f, 1};
     const Color nearColour {0.035f, 0.035f, 0.1f, 1};
+    constexpr SkylineStyle kFarRow {.seed = 31, .minWidth = 0.06f, .maxWidth = 0.13f, .minHeight = 0.12f, .maxHeight = 0.22f, .withRoofs = false};
+    constexpr SkylineStyle kNearRow {.seed = 41, .minWidth = 0.07f, .maxWidth = 0.16f, .minHeight = 0.05f, .maxHeight = 0.15f, .withRoofs = true};
     auto fill = [&](int x0, int x1, int y0, int y1, Color c) {
         for (int y = std::max(y0, 0); y < std::min(y1, h); ++y) {
             for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
@@ -297,11 +311,11 @@ std::shared_ptr<Texture> NightSky(int width, int height)
             }
         }
     };
-    for (const Building& b : Skyline(w, h, 31, 0.06f, 0.13f, 0.12f, 0.22f, false)) {
+    for (const Building& b : Skyline(w, h, kFarRow)) {
         fill(b.x0, b.x1, 0, b.top, farColour);
         windows(b, 37, 0.08f, 0.35f);
     }
-    for (const Building& b : Skyline(w, h, 41, 0.07f, 0.16f, 0.05f, 0.15f, true)) {
+    for (const Building& b : Skyline(w, h, kNearRow)) {
         fill(b.x0, b.x1, 0, b.top, nearColour);
         if (b.upperX1 > b.upperX0)
             fill(b.upperX0, b.upperX1, b.top, b.upperTop, nearColour);
