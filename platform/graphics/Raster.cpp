@@ -468,12 +468,25 @@ int WrapTexel(double i, int n, WrapMode wrap)
     return static_cast<int>(std::clamp(i, 0.0, n - 1.0));
 }
 
-// Fills `out` with the samples of the span's pixels for a rect [rectLo,
-// rectLo + rectSize) showing texture coordinates [uvLo, uvLo + uvSize) of a
-// texture n texels long.
-void MapAxis(const AxisSpan& span, float rectLo, float rectSize, float uvLo, float uvSize, int n, bool bilinear,
-    WrapMode wrap, std::vector<AxisSample>& out)
+// One axis of a textured draw: the destination pixels [lo, lo + size) show
+// texture coordinates [uvLo, uvLo + uvSize) of a texture `texels` long.
+struct AxisMapping {
+    float lo;
+    float size;
+    float uvLo;
+    float uvSize;
+    int texels;
+    FilterMode filter;
+    WrapMode wrap;
+};
+
+// Fills `out` with the samples of the span's pixels along that axis.
+void MapAxis(const AxisSpan& span, const AxisMapping& axis, std::vector<AxisSample>& out)
 {
+    const float rectLo = axis.lo, rectSize = axis.size, uvLo = axis.uvLo, uvSize = axis.uvSize;
+    const int n = axis.texels;
+    const bool bilinear = axis.filter == FilterMode::Bilinear;
+    const WrapMode wrap = axis.wrap;
     out.resize(static_cast<size_t>(span.end - span.begin));
     double texels = static_cast<double>(n);
     double start = static_cast<double>(uvLo) * texels;
@@ -734,9 +747,14 @@ void DrawTexture(Texture& dst, const Rect& rect, const Texture& source, const Re
     AxisSpan xs, ys;
     if (!MakeSpan(rect.x, rect.width, area.x0, area.x1, xs) || !MakeSpan(rect.y, rect.height, area.y0, area.y1, ys))
         return;
-    bool bilinear = source.filterMode == FilterMode::Bilinear;
-    MapAxis(xs, rect.x, rect.width, sourceUV.x, sourceUV.width, source.Width(), bilinear, source.wrapMode, scratch.columns);
-    MapAxis(ys, rect.y, rect.height, sourceUV.y, sourceUV.height, source.Height(), bilinear, source.wrapMode, scratch.rows);
+    MapAxis(xs,
+        {.lo = rect.x, .size = rect.width, .uvLo = sourceUV.x, .uvSize = sourceUV.width, .texels = source.Width(),
+            .filter = source.filterMode, .wrap = source.wrapMode},
+        scratch.columns);
+    MapAxis(ys,
+        {.lo = rect.y, .size = rect.height, .uvLo = sourceUV.y, .uvSize = sourceUV.height, .texels = source.Height(),
+            .filter = source.filterMode, .wrap = source.wrapMode},
+        scratch.rows);
     int count = xs.end - xs.begin;
     WalkRows(source, scratch, ys.begin, factors,
         [&](int y, const Pixel* samples) { BlendRow(RowOf(dst, xs.begin, y), samples, count); });
@@ -762,8 +780,14 @@ void StretchCopy(Texture& dst, const Texture& source)
         return;
     bool bilinear = source.filterMode == FilterMode::Bilinear;
     Scratch& scratch = LocalScratch();
-    MapAxis(xs, 0, static_cast<float>(dst.Width()), 0, 1, source.Width(), bilinear, WrapMode::Clamp, scratch.columns);
-    MapAxis(ys, 0, static_cast<float>(dst.Height()), 0, 1, source.Height(), bilinear, WrapMode::Clamp, scratch.rows);
+    MapAxis(xs,
+        {.lo = 0, .size = static_cast<float>(dst.Width()), .uvLo = 0, .uvSize = 1, .texels = source.Width(),
+            .filter = source.filterMode, .wrap = WrapMode::Clamp},
+        scratch.columns);
+    MapAxis(ys,
+        {.lo = 0, .size = static_cast<float>(dst.Height()), .uvLo = 0, .uvSize = 1, .texels = source.Height(),
+            .filter = source.filterMode, .wrap = WrapMode::Clamp},
+        scratch.rows);
     const std::vector<AxisSample>& columns = scratch.columns;
 
     if (!bilinear) {
