@@ -227,8 +227,13 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     }
     if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
+        // Judged as the interface will be redrawn over them: many small
+        // changes spread over the frame (twinkling stars) are joined into
+        // one that covers it, and cost as much as a change everywhere.
+        m_scratchAreas = m_worldChanged;
+        MergeAreas(m_scratchAreas, IntRect::Of(frame));
         int64_t changed = 0;
-        for (const IntRect& area : m_worldChanged)
+        for (const IntRect& area : m_scratchAreas)
             changed += int64_t { area.x1 - area.x0 } * (area.y1 - area.y0);
         if (2 * changed > int64_t { frame.Width() } * frame.Height())
             m_directFrames = kDirectFramesAfterWideChange;

@@ -106,6 +106,7 @@ private:
 
     std::vector<UiDrawItem> m_scratchItems;
     std::vector<uint8_t> m_scratchReadTime;
+    std::vector<IntRect> m_scratchAreas;
     std::vector<IntRect> m_changed;
 };
 
