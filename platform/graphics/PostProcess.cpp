@@ -161,9 +161,11 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
         const int end = std::min(x + ds, width);
         // Summed here, not in the cell, so pixels do not wait on each
         // other's stores.
-        float r = 0, g = 0, b = 0, most = 0;
-        while (x < end) {
 #if defined(__SSE2__)
+        // Red, green, blue and the brightest in the four lanes, each lane
+        // summed with the same steps as one channel alone would be.
+        __m128 sum = _mm_setzero_ps();
+        while (x < end) {
             if (x + 4 <= end) {
                 __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(four, floor), zero)) == 0xFFFF) {
@@ -171,7 +173,21 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
                     continue;
                 }
             }
-#endif
+            const Color32 p = row[x++];
+            const int brightest = std::max({p.r, p.g, p.b});
+            if (brightest < darkest)
+                continue;
+            const auto packed = static_cast<int>(static_cast<uint32_t>(p.r) | static_cast<uint32_t>(p.g) << 8
+                | static_cast<uint32_t>(p.b) << 16 | static_cast<uint32_t>(brightest) << 24);
+            const __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(keep[brightest])));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, sum);
+        light[lx] = {light[lx].r + lanes[0], light[lx].g + lanes[1], light[lx].b + lanes[2], light[lx].most + lanes[3]};
+#else
+        float r = 0, g = 0, b = 0, most = 0;
+        while (x < end) {
             const Color32 p = row[x++];
             const int brightest = std::max({p.r, p.g, p.b});
             if (brightest < darkest)
@@ -183,6 +199,7 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
             most += static_cast<float>(brightest) * f;
         }
         light[lx] = {light[lx].r + r, light[lx].g + g, light[lx].b + b, light[lx].most + most};
+#endif
     }
 }
 
