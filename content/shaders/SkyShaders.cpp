@@ -28,20 +28,53 @@ inline uint32_t Hash(uint32_t x, uint32_t y)
     return h ^ (h >> 16);
 }
 
-// Brightens `out` towards white by the star texel `star` (at texel tx, ty),
-// by how bright its cell of a few texels twinkles at `time`.
-void Twinkle(Color32& out, Color32 star, int tx, int ty, float time)
+// Stars twinkle in cells of a few texels, each on its own beat.
+constexpr int kTwinkleCell = 3;
+
+// How bright the cell of star texels (cx, cy) twinkles at `time`: 0.18 at
+// rest up to 1.
+float Shimmer(uint32_t h, float time)
 {
-    uint32_t h = Hash(static_cast<uint32_t>(tx / 3), static_cast<uint32_t>(ty / 3));
     float phase = static_cast<float>(h & 1023) / 1023.0f * 6.2831853f;
     float speed = 2.0f + static_cast<float>((h >> 10) & 7);
     float twinkle = std::pow(std::max(0.0f, std::sin(time * speed + phase)), 6.0f);
-    float shimmer = 0.18f + 0.82f * twinkle;
-    int a = static_cast<int>(shimmer * static_cast<float>(star.a));
+    return 0.18f + 0.82f * twinkle;
+}
+
+// Brightens `out` towards white (the blue towards `blue`) by the star
+// texel's alpha times its cell's shimmer.
+void Twinkle(Color32& out, uint8_t starAlpha, uint8_t blue, float shimmer)
+{
+    int a = static_cast<int>(shimmer * static_cast<float>(starAlpha));
     out.r = Mix(out.r, 255, a);
     out.g = Mix(out.g, 255, a);
-    out.b = Mix(out.b, static_cast<uint8_t>(200 + (h >> 24) % 56), a);
+    out.b = Mix(out.b, blue, a);
 }
+
+// Each cell's shimmer, worked out once a frame: a texel is stretched over
+// several pixels and rows, and its cell over several texels.
+struct Shimmers {
+    int columns = 0;
+    std::vector<float> value;
+    std::vector<float> time; // what `value` was worked out for; NaN for never
+
+    void Reset(const Texture* stars)
+    {
+        columns = stars ? (stars->Width() + kTwinkleCell - 1) / kTwinkleCell : 0;
+        const int rows = stars ? (stars->Height() + kTwinkleCell - 1) / kTwinkleCell : 0;
+        value.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0.0f);
+        time.assign(value.size(), std::nanf(""));
+    }
+    float At(int cell, uint32_t h, float now)
+    {
+        const auto i = static_cast<size_t>(cell);
+        if (!(time[i] == now)) {
+            value[i] = Shimmer(h, now);
+            time[i] = now;
+        }
+        return value[i];
+    }
+};
 
 // One row of a sky as last drawn: the span it was made for, its pixels
 // before the stars twinkle, and the star texels it shows.
@@ -83,6 +116,10 @@ struct KeptSky {
     int height = 0;
     std::vector<KeptRow<Star>> rows;
 
+    virtual ~KeptSky() = default;
+    // Called when the sky starts afresh.
+    virtual void Made(const Texture*) {}
+
     // The row kept for the span's row; null for a span off the target.
     KeptRow<Star>* RowFor(const SpanInput& in, const Texture* colourTexture, const Texture* starTexture)
     {
@@ -97,6 +134,7 @@ struct KeptSky {
             width = in.targetWidth;
             height = in.targetHeight;
             rows.assign(static_cast<size_t>(std::max(0, height)), KeptRow<Star> {});
+            Made(starTexture);
         }
         if (in.y < 0 || in.y >= height || in.count <= 0)
             return nullptr;
@@ -106,8 +144,15 @@ struct KeptSky {
 
 struct GlowStar {
     int i; // pixel of the span
-    int sx; // star texel column
-    Color32 star;
+    int cell; // of Shimmers
+    uint32_t hash; // of the cell
+    uint8_t alpha; // of the star texel
+    uint8_t blue; // what the blue brightens towards
+};
+
+struct GlowSky : KeptSky<GlowStar> {
+    Shimmers shimmers;
+    void Made(const Texture* starTexture) override { shimmers.Reset(starTexture); }
 };
 
 // The sky under a span, bilinear. The quad is never rotated, so along a
@@ -144,10 +189,15 @@ void FindStars(const SpanInput& in, const Texture& stars, KeptRow<GlowStar>& out
     out.sy = std::clamp(static_cast<int>(in.uv0.y * static_cast<float>(stars.Height())), 0, stars.Height() - 1);
     const Color32* starRow = &stars.Pixels()[static_cast<size_t>(out.sy) * static_cast<size_t>(stars.Width())];
     float u = in.uv0.x;
+    const int cellRow = out.sy / kTwinkleCell;
+    const int columns = (stars.Width() + kTwinkleCell - 1) / kTwinkleCell;
     for (int i = 0; i < in.count; ++i, u += in.uvStep.x) {
         const int sx = std::clamp(static_cast<int>(u * static_cast<float>(stars.Width())), 0, stars.Width() - 1);
-        if (starRow[sx].a)
-            out.stars.push_back({i, sx, starRow[sx]});
+        const Color32 star = starRow[sx];
+        if (!star.a)
+            continue;
+        const uint32_t h = Hash(static_cast<uint32_t>(sx / kTwinkleCell), static_cast<uint32_t>(cellRow));
+        out.stars.push_back({i, cellRow * columns + sx / kTwinkleCell, h, star.a, static_cast<uint8_t>(200 + (h >> 24) % 56)});
     }
 }
 
@@ -161,7 +211,7 @@ void StarrySkyPass(const SpanInput& in, Color32* row)
     }
     if (stars && (stars->Width() == 0 || stars->Height() == 0))
         stars = nullptr;
-    thread_local KeptSky<GlowStar> sky;
+    thread_local GlowSky sky;
     KeptRow<GlowStar>* kept = sky.RowFor(in, colour, stars);
     if (!kept) {
         Stretch(in, *colour, row);
@@ -177,7 +227,7 @@ void StarrySkyPass(const SpanInput& in, Color32* row)
     }
     std::memcpy(row, kept->pixels.data(), static_cast<size_t>(in.count) * sizeof(Color32));
     for (const GlowStar& s : kept->stars)
-        Twinkle(row[s.i], s.star, s.sx, kept->sy, in.time);
+        Twinkle(row[s.i], s.alpha, s.blue, sky.shimmers.At(s.cell, s.hash, in.time));
 }
 
 // A fireworks sky texel whose alpha is not opaque is a star; its alpha is

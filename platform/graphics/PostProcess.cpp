@@ -139,13 +139,33 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
         below, below, below, -1);
     const __m128i zero = _mm_setzero_si128();
 #endif
+#if defined(__SSE2__)
+    // Where cells are whole in sixteen pixels, those are first looked at
+    // together: on a dark sky most of them are, and the cells keep what
+    // they hold.
+    const int cellsInSixteen = 16 % ds == 0 ? 16 / ds : 0;
+#endif
     for (int lx = 0, x = 0; lx < m_width; ++lx) {
+#if defined(__SSE2__)
+        if (cellsInSixteen && x + 16 <= width) {
+            const auto* p = reinterpret_cast<const __m128i*>(row + x);
+            __m128i most = _mm_max_epu8(_mm_max_epu8(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                _mm_max_epu8(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(most, floor), zero)) == 0xFFFF) {
+                x += 16;
+                lx += cellsInSixteen - 1;
+                continue;
+            }
+        }
+#endif
         const int end = std::min(x + ds, width);
         // Summed here, not in the cell, so pixels do not wait on each
         // other's stores.
-        float r = 0, g = 0, b = 0, most = 0;
-        while (x < end) {
 #if defined(__SSE2__)
+        // Red, green, blue and the brightest in the four lanes, each lane
+        // summed with the same steps as one channel alone would be.
+        __m128 sum = _mm_setzero_ps();
+        while (x < end) {
             if (x + 4 <= end) {
                 __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(four, floor), zero)) == 0xFFFF) {
@@ -153,7 +173,21 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
                     continue;
                 }
             }
-#endif
+            const Color32 p = row[x++];
+            const int brightest = std::max({p.r, p.g, p.b});
+            if (brightest < darkest)
+                continue;
+            const auto packed = static_cast<int>(static_cast<uint32_t>(p.r) | static_cast<uint32_t>(p.g) << 8
+                | static_cast<uint32_t>(p.b) << 16 | static_cast<uint32_t>(brightest) << 24);
+            const __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(keep[brightest])));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, sum);
+        light[lx] = {light[lx].r + lanes[0], light[lx].g + lanes[1], light[lx].b + lanes[2], light[lx].most + lanes[3]};
+#else
+        float r = 0, g = 0, b = 0, most = 0;
+        while (x < end) {
             const Color32 p = row[x++];
             const int brightest = std::max({p.r, p.g, p.b});
             if (brightest < darkest)
@@ -165,6 +199,7 @@ void PostProcess::GatherRow(const Color32* row, int width, Light* light, int ds,
             most += static_cast<float>(brightest) * f;
         }
         light[lx] = {light[lx].r + r, light[lx].g + g, light[lx].b + b, light[lx].most + most};
+#endif
     }
 }
 
@@ -257,16 +292,24 @@ void PostProcess::AddBack(Texture& target, const Settings& s)
         int lx = std::min(static_cast<int>(fx), m_width - 1);
         m_taps[static_cast<size_t>(x)] = {lx, std::min(lx + 1, m_width - 1), fx - static_cast<float>(lx)};
     }
+    // The small columns each four target columns blend, first to last:
+    // their taps are neighbours, so the four are dim when all of those are.
+    m_groups.resize(static_cast<size_t>(width / 4));
+    for (size_t g = 0; g < m_groups.size(); ++g)
+        m_groups[g] = {m_taps[4 * g].left, m_taps[4 * g + 3].right};
     Color32* pixels = target.Pixels().data();
     InBands(height, width, [&](int first, int end) {
         thread_local std::vector<Light> rowLight;
+        thread_local std::vector<int> litBefore;
         rowLight.resize(static_cast<size_t>(m_width));
+        litBefore.resize(static_cast<size_t>(m_width) + 1);
         for (int y = first; y < end; ++y)
-            AddBackRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(width), y, width, ds, scale, rowLight.data());
+            AddBackRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(width), y, width, ds, scale, rowLight.data(),
+                litBefore.data());
     });
 }
 
-void PostProcess::AddBackRow(Color32* out, int y, int width, float ds, float scale, Light* rowLight) const
+void PostProcess::AddBackRow(Color32* out, int y, int width, float ds, float scale, Light* rowLight, int* litBefore) const
 {
     float fy = std::max(0.0f, (static_cast<float>(y) + 0.5f) / ds - 0.5f);
     int ly = std::min(static_cast<int>(fy), m_height - 1);
@@ -275,21 +318,22 @@ void PostProcess::AddBackRow(Color32* out, int y, int width, float ds, float sca
     const Light* lower = m_light.data() + static_cast<size_t>(ly) * static_cast<size_t>(m_width);
     const Light* upper = m_light.data() + static_cast<size_t>(ly1) * static_cast<size_t>(m_width);
     float brightest = 0;
+    // litBefore[x]: how many of the small pixels left of x have half a step
+    // of light (with room for rounding).
+    litBefore[0] = 0;
     for (int x = 0; x < m_width; ++x) {
         const Light& a = lower[x];
         const Light& b = upper[x];
         Light l = (a + (b - a) * ty) * scale;
         brightest = std::max(brightest, l.most);
         rowLight[x] = l;
+        litBefore[x + 1] = litBefore[x] + (l.most < kDim ? 0 : 1);
     }
     // Less than half a step of light adds nothing to any pixel.
     if (brightest < 0.5f)
         return;
     const Light* row = rowLight;
     const Tap* taps = m_taps.data();
-    // Where neither small pixel a target pixel blends has half a step of
-    // light (with room for rounding), the pixel gains nothing: passed over.
-    auto dim = [&](int i) { return std::max(row[taps[i].left].most, row[taps[i].right].most) < kDim; };
     int x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: their light in whole steps, packed to bytes
@@ -300,8 +344,12 @@ void PostProcess::AddBackRow(Color32* out, int y, int width, float ds, float sca
         __m128 l = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(tap.t))), _mm_set1_ps(0.5f));
         return _mm_cvttps_epi32(l);
     };
+    // Four pixels none of whose small pixels has half a step of light (with
+    // room for rounding) gain nothing: passed over.
+    const Group* groups = m_groups.data();
     for (; x + 4 <= width; x += 4) {
-        if (dim(x) && dim(x + 1) && dim(x + 2) && dim(x + 3))
+        const Group& group = groups[x / 4];
+        if (litBefore[group.right + 1] == litBefore[group.left])
             continue;
         __m128i low = _mm_packs_epi32(lightAt(x), lightAt(x + 1));
         __m128i high = _mm_packs_epi32(lightAt(x + 2), lightAt(x + 3));

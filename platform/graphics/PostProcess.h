@@ -65,7 +65,8 @@ private:
     void Blur(const Settings& s);
     void AddBack(Texture& target, const Settings& s);
     // One target row; `rowLight` holds the small row's light between.
-    void AddBackRow(Color32* out, int y, int width, float ds, float scale, Light* rowLight) const;
+    // `litBefore` (one more than a small row) is scratch.
+    void AddBackRow(Color32* out, int y, int width, float ds, float scale, Light* rowLight, int* litBefore) const;
 
     int m_width = 0; // of the small buffers
     int m_height = 0;
@@ -78,4 +79,9 @@ private:
         float t;
     };
     std::vector<Tap> m_taps;
+    struct Group {
+        int left; // the first and last small columns four target columns blend
+        int right;
+    };
+    std::vector<Group> m_groups;
 };

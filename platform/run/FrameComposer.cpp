@@ -255,6 +255,11 @@ bool FrameComposer::ComposeWorld(Texture& frame, bool everything)
     }
     if (!everything && !m_underStale && m_under && m_under->Width() == frame.Width() && m_under->Height() == frame.Height()) {
         FindWorldChanges(*m_drawnWorld, *m_under, m_worldChanged);
+        // The interface is redrawn over the changes as they are joined: many
+        // small ones spread over the frame (twinkling stars) join into a few
+        // that cover most of it.
+        m_scratchAreas = m_worldChanged;
+        MergeAreas(m_scratchAreas, IntRect::Of(frame));
         if (DirectIsCheaper(IntRect::Of(frame)))
             m_directFrames = kDirectFramesAfterWideChange;
     } else {
@@ -273,17 +278,21 @@ bool FrameComposer::DirectIsCheaper(const IntRect& whole) const
     // interface is drawn over those only. Drawing a graphic's pixel (sample
     // and blend) costs about as much as comparing and copying sixteen.
     constexpr int64_t kGraphicPixel = 16;
-    int64_t changed = 0, interfaceOverChanges = 0, interfaceOverAll = 0;
+    // m_worldChanged holds the changed pixels as found, m_scratchAreas the
+    // same joined as the interface will be redrawn over them.
+    int64_t changed = 0, joined = 0, interfaceOverChanges = 0, interfaceOverAll = 0;
     for (const IntRect& area : m_worldChanged)
         changed += AreaOf(area);
+    for (const IntRect& area : m_scratchAreas)
+        joined += AreaOf(area);
     for (const UiDrawItem& item : m_items) {
         interfaceOverAll += AreaOf(Intersect(item.area, whole));
-        for (const IntRect& area : m_worldChanged)
+        for (const IntRect& area : m_scratchAreas)
             interfaceOverChanges += AreaOf(Intersect(item.area, area));
     }
     // Only a change over a good part of the frame is worth a second look:
     // a small one is cheap either way and stays exact at its edges.
-    if (2 * changed <= AreaOf(whole))
+    if (2 * joined <= AreaOf(whole))
         return false;
     const int64_t aside = AreaOf(whole) + changed + kGraphicPixel * interfaceOverChanges;
     const int64_t direct = kGraphicPixel * interfaceOverAll;

@@ -71,7 +71,8 @@ private:
     void FindChangedAreas(const IntRect& whole);
     // Whether drawing the world straight into the frame, and the whole
     // interface over it, costs less than drawing it aside and the interface
-    // over its changes (m_worldChanged) only.
+    // over its changes only (m_worldChanged, joined in m_scratchAreas as the
+    // interface will be redrawn over them).
     bool DirectIsCheaper(const IntRect& whole) const;
     // Where `now` differs from `before` (the same size), row by row.
     static void FindWorldChanges(const Texture& now, const Texture& before, std::vector<IntRect>& areas);
@@ -112,6 +113,7 @@ private:
 
     std::vector<UiDrawItem> m_scratchItems;
     std::vector<uint8_t> m_scratchReadTime;
+    std::vector<IntRect> m_scratchAreas;
     std::vector<IntRect> m_changed;
 };
 
