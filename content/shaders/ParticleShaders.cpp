@@ -57,11 +57,12 @@ struct PremultipliedTexture {
     std::vector<uint32_t> texels;
 };
 
-// A few textures are in use per frame (one per kind of particle); the copy
-// is rebuilt when its texture is applied again.
+// A few textures are in use per frame (one per kind of particle), drawn in
+// turn when a layer draws many renderers a band at a time: there is room
+// for all of them. The copy is rebuilt when its texture is applied again.
 const PremultipliedTexture& PremultipliedOf(const Texture& texture)
 {
-    thread_local std::array<PremultipliedTexture, 4> cache;
+    thread_local std::array<PremultipliedTexture, 8> cache;
     thread_local size_t nextSlot = 0;
     for (const PremultipliedTexture& entry : cache) {
         if (entry.source == &texture && entry.version == texture.Version() && entry.width == texture.Width()

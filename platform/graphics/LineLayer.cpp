@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
@@ -124,6 +125,8 @@ void LineLayer::Add(LineRenderer& line)
         return;
     if (line.m_layer.layer)
         line.m_layer.layer->Remove(line);
+    if (line.m_layer.bands)
+        line.m_layer.bands->Remove(line);
     line.m_layer.layer = this;
     m_lines.push_back({&line, line.Life(), false, {}, 0});
 }

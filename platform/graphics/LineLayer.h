@@ -43,7 +43,8 @@ public:
     ~LineLayer() override;
 
     // From the next frame on the layer draws `line`, and the line draws
-    // nothing itself; a line another layer holds moves to this one.
+    // nothing itself; a line another layer (or a BandLayer) holds moves to
+    // this one.
     void Add(LineRenderer& line);
     // The line draws itself again.
     void Remove(LineRenderer& line);

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Texture.h"
@@ -370,6 +371,8 @@ void LineRenderer::OnDestroy()
 {
     if (m_layer.layer)
         m_layer.layer->LineGoing(*this);
+    if (m_layer.bands)
+        m_layer.bands->Going(*this);
 }
 
 const std::vector<Color>& LineRenderer::ColorTable() const
@@ -486,66 +489,75 @@ void LineRenderer::Apply(Update& update) const
     }
 }
 
+bool LineRenderer::Lay(const RenderContext& context, Rows& lit, int64_t& pixels) const
+{
+    m_pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!m_pass)
+        return false;
+    thread_local Update update;
+    if (!Prepare(context, update))
+        return false;
+    Apply(update);
+    ColorTable();
+    pixels = 0;
+    lit = {0, -1};
+    const size_t bandCount = m_coverage.bands.size();
+    for (size_t b = 0; b < bandCount; ++b) {
+        const std::vector<Coverage::Run>& band = m_coverage.bands[b];
+        if (band.empty())
+            continue;
+        if (lit.last < lit.first)
+            lit.first = band.front().y;
+        lit.last = band.back().y;
+        for (const Coverage::Run& run : band)
+            pixels += run.count;
+    }
+    return lit.last >= lit.first;
+}
+
+void LineRenderer::ShadeRows(const RenderContext& context, int first, int end) const
+{
+    if (end <= first || m_coverage.bands.empty())
+        return;
+    const Color* colors = m_colorTable.data();
+    const int width = context.target.Width(), height = context.target.Height();
+    Color32* pixels = context.target.Pixels().data();
+    SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, height};
+    m_coverage.ForEachRunIn({first, end - 1}, [&](const Coverage::Run& run) {
+        input.x0 = run.x0;
+        input.y = run.y;
+        input.count = run.count;
+        input.uv0 = run.uv0;
+        input.uvStep = run.uvStep;
+        input.vertexColor = colors[run.color];
+        input.vertexColor.a *= run.coverage;
+        m_pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
+    });
+}
+
 void LineRenderer::Render(RenderContext& context) const
 {
     // Held by a layer, which draws it.
-    if (m_layer.layer)
+    if (m_layer.layer || m_layer.bands)
         return;
-    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
-    if (!pass)
-        return;
-    thread_local Update update;
-    if (!Prepare(context, update))
-        return;
-    Apply(update);
-
-    const Color* colors = ColorTable().data();
-    const int width = context.target.Width();
-    Color32* pixels = context.target.Pixels().data();
-    const Material& drawn = *material;
-    const float time = context.time;
-    const int height = context.target.Height();
-    // The runs cover each pixel once, so bands of rows can be shaded side by
-    // side with the same result.
-    auto shadeBands = [&](size_t first, size_t end) {
-        SpanInput input {drawn, 0, 0, 1, {}, {}, Color::White(), time, width, height};
-        for (size_t b = first; b < end; ++b) {
-            for (const Coverage::Run& run : m_coverage.bands[b]) {
-                input.x0 = run.x0;
-                input.y = run.y;
-                input.count = run.count;
-                input.uv0 = run.uv0;
-                input.uvStep = run.uvStep;
-                input.vertexColor = colors[run.color];
-                input.vertexColor.a *= run.coverage;
-                pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
-            }
-        }
-    };
-    const size_t bandCount = m_coverage.bands.size();
+    Rows lit {};
     int64_t shaded = 0;
-    size_t firstLit = bandCount, endLit = 0;
-    for (size_t b = 0; b < bandCount; ++b) {
-        if (m_coverage.bands[b].empty())
-            continue;
-        firstLit = std::min(firstLit, b);
-        endLit = b + 1;
-        for (const Coverage::Run& run : m_coverage.bands[b])
-            shaded += run.count;
-    }
-    if (endLit <= firstLit)
+    if (!Lay(context, lit, shaded))
         return;
+    // In whole bands of the coverage, so that no band's runs are walked twice.
+    const int firstLit = lit.first / Coverage::kBandRows, endLit = lit.last / Coverage::kBandRows + 1;
     WorkerPool& pool = WorkerPool::Shared();
-    const int64_t lit = static_cast<int64_t>(endLit - firstLit);
+    const int64_t bands = endLit - firstLit;
     const int parts = static_cast<int>(
-        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, lit), 1, std::min(kMostBands, pool.ThreadCount())));
+        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, bands), 1, std::min(kMostBands, pool.ThreadCount())));
+    auto shadeBands = [&](int64_t from, int64_t to) {
+        ShadeRows(context, static_cast<int>(from) * Coverage::kBandRows, static_cast<int>(to) * Coverage::kBandRows);
+    };
     if (parts == 1) {
         shadeBands(firstLit, endLit);
         return;
     }
-    pool.Run(parts, [&](int p) {
-        shadeBands(firstLit + static_cast<size_t>(lit * p / parts), firstLit + static_cast<size_t>(lit * (p + 1) / parts));
-    }, parts);
+    pool.Run(parts, [&](int p) { shadeBands(firstLit + bands * p / parts, firstLit + bands * (p + 1) / parts); }, parts);
 }
 
 void LineRenderer::Raster::MakePieces(const Layout& layout, std::vector<Piece>& pieces)
