@@ -18,6 +18,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A piece is one segment of the line in target pixels, a tapered capsule:
 // the discs of radius ra + t * dr around a + t * d for t in 0..1. u is the
 // fraction of the line's length at a, du the segment's share of it (both 0
@@ -58,23 +62,32 @@ constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The best piece for one pixel of the row being drawn: the one whose edge is
-// farthest out past the pixel centre (the union of the pieces' shapes).
-struct Cell {
-    float inside = kOutside; // radius minus distance, in pixels
-    float u = 0;
-    float distance = 0;
-    float radius = 0;
+// The best piece for each pixel of the row being drawn: the one whose edge
+// is farthest out past the pixel centre (the union of the pieces' shapes).
+// Kept a field to an array, so that four pixels are offered at a time.
+struct Cells {
+    std::vector<float> inside; // radius minus distance, in pixels; kOutside where no piece reached
+    std::vector<float> u;
+    std::vector<float> distance;
+    std::vector<float> radius;
+
+    void Reset(size_t width)
+    {
+        inside.assign(width, kOutside);
+        u.resize(width);
+        distance.resize(width);
+        radius.resize(width);
+    }
 };
 
 // How much of a pixel the stroke covers, from the distance of its centre.
 // Strokes thinner than a pixel keep a pixel-wide footprint and fade with
 // their width instead, so they thin out rather than break up.
-float CoverageOf(const Cell& c)
+float CoverageOf(float inside, float distance, float radius)
 {
-    if (c.radius >= 0.5f)
-        return Mathf::Clamp01(c.inside + 0.5f);
-    return Mathf::Clamp01(1 - c.distance) * 2 * c.radius;
+    if (radius >= 0.5f)
+        return Mathf::Clamp01(inside + 0.5f);
+    return Mathf::Clamp01(1 - distance) * 2 * radius;
 }
 
 // Narrows [lo, hi] to the x (relative to the piece's start) where
@@ -113,10 +126,30 @@ bool RowSpan(const Piece& p, float py, float& lo, float& hi)
         && Clip(-p.dy, -p.reach * p.length - across - margin, p.reach * p.length - across + margin, lo, hi);
 }
 
+#if defined(__SSE2__)
+// Mathf::Clamp01 on four lanes, NaN kept as it is.
+inline __m128 Clamp01x4(__m128 v)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 below = _mm_cmplt_ps(v, zero), above = _mm_cmpgt_ps(v, one);
+    return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), v), _mm_and_ps(above, one));
+}
+
+// Where `take`, the new values; elsewhere the old.
+inline void Keep(float* at, __m128 take, __m128 value)
+{
+    const __m128 old = _mm_loadu_ps(at);
+    _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(take, value), _mm_andnot_ps(take, old)));
+}
+#endif
+
 // Offers one row of a piece to the cells of that row. (Templates, so that
-// they need not name the renderer's own types.)
+// they need not name the renderer's own types.) Four pixels at a time work
+// out the same numbers, to the bit, as one at a time: the same operations
+// in the same order on each lane, and the pixel centres stepped one after
+// another as the single loop steps them.
 template <class Piece>
-void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells, int& rowMin, int& rowMax)
+void CoverRow(const Piece& p, float centreY, int width, Cells& cells, int& rowMin, int& rowMax)
 {
     const float py = centreY - p.ay;
     float lo, hi;
@@ -129,27 +162,82 @@ void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells
     rowMin = std::min(rowMin, x0);
     rowMax = std::max(rowMax, x1);
     float px = static_cast<float>(x0) + 0.5f - p.ax;
-    Cell* cell = cells.data() + x0;
-    if (p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0) {
+    float* inside = cells.inside.data();
+    float* u = cells.u.data();
+    float* distance = cells.distance.data();
+    float* radius = cells.radius.data();
+    const bool lone = p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0;
+    int x = x0;
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    if (lone) {
         // A lone point's disc: the nearest point is the centre (t is 0), so
         // the same numbers come out without the steps along the segment.
+        const __m128 qySquared = _mm_set1_ps(py * py), ra = _mm_set1_ps(p.ra), ua = _mm_set1_ps(p.ua);
+        for (; x + 3 <= x1; x += 4) {
+            for (float& lane : lanes) {
+                lane = px;
+                px += 1;
+            }
+            const __m128 qx = _mm_load_ps(lanes);
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), qySquared));
+            const __m128 in = _mm_sub_ps(ra, d);
+            const __m128 take = _mm_cmpgt_ps(in, _mm_loadu_ps(inside + x));
+            Keep(inside + x, take, in);
+            Keep(u + x, take, ua);
+            Keep(distance + x, take, d);
+            Keep(radius + x, take, ra);
+        }
+    } else {
+        const __m128 dx = _mm_set1_ps(p.dx), dy = _mm_set1_ps(p.dy), pyv = _mm_set1_ps(py);
+        const __m128 inv = _mm_set1_ps(p.invLengthSquared), ra = _mm_set1_ps(p.ra), dr = _mm_set1_ps(p.dr);
+        const __m128 ua = _mm_set1_ps(p.ua), du = _mm_set1_ps(p.du);
+        const __m128 along = _mm_mul_ps(pyv, dy);
+        for (; x + 3 <= x1; x += 4) {
+            for (float& lane : lanes) {
+                lane = px;
+                px += 1;
+            }
+            const __m128 pxv = _mm_load_ps(lanes);
+            const __m128 t = Clamp01x4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(pxv, dx), along), inv));
+            const __m128 qx = _mm_sub_ps(pxv, _mm_mul_ps(t, dx)), qy = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
+            const __m128 r = _mm_add_ps(ra, _mm_mul_ps(t, dr));
+            const __m128 in = _mm_sub_ps(r, d);
+            const __m128 take = _mm_cmpgt_ps(in, _mm_loadu_ps(inside + x));
+            Keep(inside + x, take, in);
+            Keep(u + x, take, _mm_add_ps(ua, _mm_mul_ps(t, du)));
+            Keep(distance + x, take, d);
+            Keep(radius + x, take, r);
+        }
+    }
+#endif
+    if (lone) {
         const float qySquared = py * py;
-        for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
-            float distance = std::sqrt(px * px + qySquared);
-            float inside = p.ra - distance;
-            if (inside > cell->inside)
-                *cell = {inside, p.ua, distance, p.ra};
+        for (; x <= x1; ++x, px += 1) {
+            float d = std::sqrt(px * px + qySquared);
+            float in = p.ra - d;
+            if (in > inside[x]) {
+                inside[x] = in;
+                u[x] = p.ua;
+                distance[x] = d;
+                radius[x] = p.ra;
+            }
         }
         return;
     }
-    for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
+    for (; x <= x1; ++x, px += 1) {
         float t = Mathf::Clamp01((px * p.dx + py * p.dy) * p.invLengthSquared);
         float qx = px - t * p.dx, qy = py - t * p.dy;
-        float distance = std::sqrt(qx * qx + qy * qy);
-        float radius = p.ra + t * p.dr;
-        float inside = radius - distance;
-        if (inside > cell->inside)
-            *cell = {inside, p.ua + t * p.du, distance, radius};
+        float d = std::sqrt(qx * qx + qy * qy);
+        float r = p.ra + t * p.dr;
+        float in = r - d;
+        if (in > inside[x]) {
+            inside[x] = in;
+            u[x] = p.ua + t * p.du;
+            distance[x] = d;
+            radius[x] = r;
+        }
     }
 }
 
@@ -626,8 +714,8 @@ void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, i
     out.clear();
     if (pieces.empty())
         return;
-    thread_local std::vector<Cell> cells;
-    cells.assign(static_cast<size_t>(width), Cell {});
+    thread_local Cells cells;
+    cells.Reset(static_cast<size_t>(width));
     thread_local std::vector<const Piece*> active;
     active.clear();
     size_t next = 0;
@@ -647,17 +735,18 @@ void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, i
 
         RunBuilder<Coverage::Run> runs(out, row);
         for (int x = rowMin; x <= rowMax; ++x) {
-            Cell& cell = cells[static_cast<size_t>(x)];
-            if (cell.inside == kOutside) {
+            float& inside = cells.inside[static_cast<size_t>(x)];
+            if (inside == kOutside) {
                 runs.Break();
                 continue;
             }
-            float coverage = CoverageOf(cell);
+            const float distance = cells.distance[static_cast<size_t>(x)], radius = cells.radius[static_cast<size_t>(x)];
+            float coverage = CoverageOf(inside, distance, radius);
             if (coverage > 0)
-                runs.Add(x, coverage, {Mathf::Clamp01(cell.u), cell.radius > 0 ? cell.distance / cell.radius : 1});
+                runs.Add(x, coverage, {Mathf::Clamp01(cells.u[static_cast<size_t>(x)]), radius > 0 ? distance / radius : 1});
             else
                 runs.Break();
-            cell = Cell {};
+            inside = kOutside;
         }
         runs.Break();
     }
