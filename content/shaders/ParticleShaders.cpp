@@ -55,6 +55,11 @@ struct PremultipliedTexture {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> texels;
+    // Per texel row, the first and last columns whose texel is not clear
+    // (first past last for a clear row): a pixel that filters only clear
+    // texels adds nothing, and is passed over.
+    std::vector<int> firstLit;
+    std::vector<int> lastLit;
 };
 
 // A few textures are in use per frame (one per kind of particle), drawn in
@@ -78,6 +83,17 @@ const PremultipliedTexture& PremultipliedOf(const Texture& texture)
     entry.texels.resize(texture.Pixels().size());
     for (size_t i = 0; i < entry.texels.size(); ++i)
         entry.texels[i] = Premultiply(Load(texture.Pixels()[i]));
+    entry.firstLit.assign(static_cast<size_t>(entry.height), entry.width);
+    entry.lastLit.assign(static_cast<size_t>(entry.height), -1);
+    for (int y = 0; y < entry.height; ++y) {
+        const uint32_t* row = entry.texels.data() + static_cast<size_t>(y) * static_cast<size_t>(entry.width);
+        for (int x = 0; x < entry.width; ++x) {
+            if (row[x] != 0) {
+                entry.firstLit[static_cast<size_t>(y)] = std::min(entry.firstLit[static_cast<size_t>(y)], x);
+                entry.lastLit[static_cast<size_t>(y)] = x;
+            }
+        }
+    }
     return entry;
 }
 
@@ -173,6 +189,16 @@ void DrawTextured(const SpanInput& in, const Texture& texture, const Tint& tint,
     const uint32_t* upperRow = texels + static_cast<size_t>(ClampIndex(line + 1, h)) * static_cast<size_t>(w);
     __m128i wy = _mm_set1_epi16(ty);
     __m128i wyLow = _mm_sub_epi16(full, wy);
+    // Along a level row, the columns outside the lit texels of both texel
+    // rows filter to clear, which adds nothing and is passed over.
+    int litFirst = 0, litLast = w - 1;
+    if (level) {
+        const size_t lower = static_cast<size_t>(ClampIndex(line, h)), upper = static_cast<size_t>(ClampIndex(line + 1, h));
+        litFirst = std::min(t.firstLit[lower], t.firstLit[upper]);
+        litLast = std::max(t.lastLit[lower], t.lastLit[upper]);
+        if (litLast < litFirst)
+            return;
+    }
     for (int i = 0; i < in.count; ++i, x += dx, y += dy) {
         if (!level) {
             line = y >> 16;
@@ -185,6 +211,8 @@ void DrawTextured(const SpanInput& in, const Texture& texture, const Tint& tint,
         int64_t col = x >> 16;
         auto tx = static_cast<short>((x >> 8) & 0xFF);
         int x0 = ClampIndex(col, w), x1 = ClampIndex(col + 1, w);
+        if (x1 < litFirst || x0 > litLast)
+            continue;
         __m128i lower = _mm_unpacklo_epi8(
             _mm_set_epi32(0, 0, static_cast<int>(lowerRow[x1]), static_cast<int>(lowerRow[x0])), zero);
         __m128i upper = _mm_unpacklo_epi8(
