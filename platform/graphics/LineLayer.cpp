@@ -18,6 +18,9 @@ namespace {
 constexpr int kChannels = 4;
 // Pixels of light below which adding them on another thread does not pay.
 constexpr int64_t kPixelsPerBand = 65536;
+// Parts the lines are laid out in, each taking every so many lines: enough
+// for every thread, and to even out a few long lines among short ones.
+constexpr int kMostLayoutParts = 16;
 
 // Adds (or takes out) `count` pixels of light into 16-bit sums, saturating
 // at the top; true when some channel reached it.
@@ -335,18 +338,58 @@ void LineLayer::Sync(const RenderContext& context) const
         }
     }
 
-    thread_local LineRenderer::Update update;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        for (Held& held : m_lines) {
+        // Each line laid out anew, side by side on the pool: a line's layout
+        // is its own. A lit line that changed only at its ends also works
+        // out its changed rows there (the fuses burning at their fronts);
+        // its light, and any other change, is shaded into the sum below, one
+        // line after another in the layer's order.
+        m_pending.resize(m_lines.size());
+        const bool saturated = m_saturated;
+        auto layOut = [&](size_t i) {
+            const Held& held = m_lines[i];
             const LineRenderer& line = *held.line;
-            const LineRenderer::Look look = line.CurrentLook();
+            Pending& p = m_pending[i];
+            p.look = line.CurrentLook();
+            p.applied = false;
+            const bool drawn = line.enabled() && line.gameObject().activeInHierarchy() && p.look.pass;
+            p.laidOut = drawn && line.Prepare(context, p.update);
+            if (!p.laidOut || !held.lit || !(p.look == held.look) || saturated || p.update.IsNone() || p.update.whole)
+                return;
+            auto runsOf = [&](std::vector<Run>& out) {
+                out.clear();
+                for (const LineRenderer::Rows& r : p.update.rows)
+                    line.m_coverage.ForEachRunIn(r, [&](const Run& run) { out.push_back(run); });
+            };
+            runsOf(p.before);
+            line.Apply(p.update);
+            runsOf(p.after);
+            p.applied = true;
+        };
+        WorkerPool& pool = WorkerPool::Shared();
+        const int parts = static_cast<int>(std::min<size_t>(m_lines.size(), static_cast<size_t>(kMostLayoutParts)));
+        if (parts <= 1) {
+            for (size_t i = 0; i < m_lines.size(); ++i)
+                layOut(i);
+        } else {
+            pool.Run(parts, [&](int part) {
+                for (size_t i = static_cast<size_t>(part); i < m_lines.size(); i += static_cast<size_t>(parts))
+                    layOut(i);
+            });
+        }
+
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            Held& held = m_lines[i];
+            Pending& p = m_pending[i];
+            const LineRenderer& line = *held.line;
+            const LineRenderer::Look& look = p.look;
+            LineRenderer::Update& update = p.update;
             if (held.lit && !(look == held.look)) {
                 m_stale = true;
                 break;
             }
-            const bool drawn = line.enabled() && line.gameObject().activeInHierarchy() && look.pass;
-            const bool laidOut = drawn && line.Prepare(context, update);
-            const bool changes = held.lit && (!laidOut || !update.IsNone());
+            const bool laidOut = p.laidOut;
+            const bool changes = held.lit && (!laidOut || p.applied || !update.IsNone());
             if (changes && m_saturated) {
                 m_stale = true;
                 break;
@@ -363,6 +406,10 @@ void LineLayer::Sync(const RenderContext& context) const
                 held.pixels = ShadeAll(line.m_coverage, look, colors, context.time, Sign::Add);
                 held.lit = true;
                 held.look = look;
+                continue;
+            }
+            if (p.applied) {
+                held.pixels += ShadeChange(p.before, p.after, look, colors, context.time);
                 continue;
             }
             if (update.IsNone())

@@ -109,7 +109,18 @@ private:
         const std::vector<Color>& colors, float time) const;
     void Composite(Texture& target) const;
 
+    // A held line laid out for this frame (Sync).
+    struct Pending {
+        LineRenderer::Look look;
+        LineRenderer::Update update;
+        bool laidOut = false;
+        bool applied = false; // its changed rows are worked out: `before` and `after` hold their runs
+        std::vector<Run> before;
+        std::vector<Run> after;
+    };
+
     mutable std::vector<Held> m_lines;
+    mutable std::vector<Pending> m_pending; // one for each of m_lines
     mutable std::vector<Leaving> m_leaving;
     // Red, green, blue and alpha of every pixel of the target, row 0 at the
     // bottom; empty while there is no target.
