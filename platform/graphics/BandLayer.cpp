@@ -202,10 +202,45 @@ void BandLayer::Render(RenderContext& context) const
                 static_cast<const LineRenderer&>(*d.held->renderer).ShadeRows(context, first, end);
         }
     };
+    // Bands of about equal work rather than equal height: the bursts of a
+    // frame often go off along a few rows, which would keep one thread busy
+    // while the others wait. The work of a row is the pixels drawn there.
     const int rows = highest - lowest + 1;
     const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(pixels / kPixelsPerBand, rows / kLeastRowsPerBand), 1,
         static_cast<int64_t>(kBandsPerThread) * pool.ThreadCount()));
-    pool.Run(bands, [&](int b) { drawRows(lowest + rows * b / bands, lowest + rows * (b + 1) / bands); });
+    std::vector<int64_t>& work = m_rowWork;
+    work.assign(static_cast<size_t>(rows) + 1, 0);
+    auto spread = [&](int first, int end, int64_t perRow) {
+        work[static_cast<size_t>(first - lowest)] += perRow;
+        work[static_cast<size_t>(end - lowest)] -= perRow;
+    };
+    for (const Drawn& d : drawn) {
+        if (!d.laid)
+            continue;
+        if (d.held->particles) {
+            for (const ParticleRenderer::Square& q : static_cast<const ParticleRenderer&>(*d.held->renderer).m_laid.squares)
+                spread(q.y0, q.y1, q.x1 - q.x0);
+        } else {
+            spread(d.first, d.last + 1, d.pixels / (d.last - d.first + 1) + 1);
+        }
+    }
+    std::vector<int>& starts = m_bandStarts;
+    starts.assign(1, lowest);
+    int64_t total = 0, running = 0;
+    for (int y = 0; y < rows; ++y) {
+        running += work[static_cast<size_t>(y)];
+        work[static_cast<size_t>(y)] = running; // now the work of row y itself
+        total += running;
+    }
+    int64_t done = 0;
+    for (int y = 0; y < rows && static_cast<int>(starts.size()) < bands; ++y) {
+        done += work[static_cast<size_t>(y)];
+        if (done * bands >= total * static_cast<int64_t>(starts.size()) && y + 1 < rows)
+            starts.push_back(lowest + y + 1);
+    }
+    starts.push_back(highest + 1);
+    const int parts = static_cast<int>(starts.size()) - 1;
+    pool.Run(parts, [&](int b) { drawRows(starts[static_cast<size_t>(b)], starts[static_cast<size_t>(b) + 1]); });
 }
 
 void BandLayer::Describe(DumpFields& out) const

@@ -90,5 +90,7 @@ private:
 
     mutable std::vector<Held> m_held;
     mutable std::vector<Drawn> m_drawn;
+    mutable std::vector<int64_t> m_rowWork;
+    mutable std::vector<int> m_bandStarts; // the first row of each band, then the row past the last
     uint64_t m_nextSerial = 0;
 };
