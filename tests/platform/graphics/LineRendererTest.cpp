@@ -456,3 +456,57 @@ TEST_F(LineRendererTest, TheRunsOfEveryKindOfLineStayTheSameToTheBit)
     Draw();
     EXPECT_EQ(g_spanHash, 330951559196593570ull);
 }
+
+// The line shaders blend to the same bytes as they always have, several
+// pixels at a time: soft and hard edges, blended and added, crossing
+// strokes that add up past white, thin and thick, on a coloured background
+// (the hash was taken from the pixel at a time shaders).
+TEST_F(LineRendererTest, TheLineShadersGiveTheSameBytesAsEver)
+{
+    // Four times the fixture's size: strokes wide enough for long runs.
+    constexpr int kBig = 4 * kSize;
+    RenderTexture big {kBig, kBig};
+    camera.orthographicSize = kBig / 2.0f;
+    camera.transform().localPosition = {kBig / 2.0f, kBig / 2.0f, -10};
+    camera.targetTexture = &big;
+    camera.backgroundColor = {0.55f, 0.35f, 0.75f, 1};
+    const struct {
+        std::shared_ptr<const Shader> shader;
+        float softness;
+        float width;
+        Color colour;
+    } looks[] = {
+        {LineAdditiveShader(), 1, 18.4f, {1, 0.5f, 0.2f, 0.7f}},
+        {LineAdditiveShader(), 0.75f, 5.6f, {0.3f, 0.9f, 1, 1}},
+        {LineAdditiveShader(), 0.5f, 1.3f, {0.9f, 0.9f, 0.2f, 0.9f}},
+        {LineShader(), 0, 7.3f, {1, 1, 1, 1}},
+        {LineShader(), 0.35f, 11.2f, {1, 0.9f, 0.6f, 0.8f}},
+        {LineShader(), 1, 14.1f, {0.1f, 0.3f, 0.9f, 0.95f}},
+    };
+    int order = 0;
+    for (const auto& look : looks) {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 9; ++i) {
+            const float t = static_cast<float>(i + 2 * order);
+            points.push_back(Vector3 {2.7f + 3.4f * static_cast<float>(i), 15.9f + 9.1f * std::sin(t * 0.7f + 0.3f), 0} * 4);
+        }
+        LineRenderer& line = MakeLine(points, 4 * look.width);
+        line.material = std::make_shared<Material>(look.shader);
+        line.material->SetFloat("_Softness", look.softness);
+        line.SetStartColor(look.colour);
+        line.SetEndColor(look.colour);
+        line.sortingOrder = order++;
+    }
+    LineRenderer& dot = MakeLine({{65.7f, 62.9f, 0}}, 94.1f);
+    dot.material = std::make_shared<Material>(LineAdditiveShader());
+    dot.material->SetFloat("_Softness", 1);
+    dot.SetStartColor({1, 0.72f, 0.35f, 0.6f});
+    dot.SetEndColor({1, 0.72f, 0.35f, 0.6f});
+    dot.sortingOrder = order;
+    Draw();
+    uint64_t hash = 14695981039346656037ull;
+    for (const Color32& p : big.GetPixels32())
+        for (uint8_t b : {p.r, p.g, p.b, p.a})
+            hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, 1484985234059314552ull);
+}
