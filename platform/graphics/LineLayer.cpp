@@ -21,6 +21,10 @@ constexpr int64_t kPixelsPerBand = 65536;
 // Parts the lines are laid out in, each taking every so many lines: enough
 // for every thread, and to even out a few long lines among short ones.
 constexpr int kMostLayoutParts = 16;
+// Pixels of a line's light below which shading them on another thread does
+// not pay, and the most parts one line's light is shaded in.
+constexpr int64_t kShadedPixelsPerPart = 24 * 1024;
+constexpr int kMostShadeParts = 16;
 
 // Adds (or takes out) `count` pixels of light into 16-bit sums, saturating
 // at the top; true when some channel reached it.
@@ -218,7 +222,7 @@ void LineLayer::Restart(int width, int height) const
 
 template <class ForEachRun>
 int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look, const std::vector<Color>& colors,
-    float time, Sign sign) const
+    float time, Sign sign, bool* saturated) const
 {
     int64_t pixels = 0;
     const size_t width = static_cast<size_t>(m_width);
@@ -232,7 +236,7 @@ int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look
             return;
         }
         if (AddLight(sum, light, run.count))
-            m_saturated = true;
+            *(saturated ? saturated : &m_saturated) = true;
         Clamp(sum, m_shown.data() + at, run.count);
         Extent& e = m_extents[static_cast<size_t>(run.y)];
         if (e.last < e.first) {
@@ -248,7 +252,37 @@ int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look
 int64_t LineLayer::ShadeAll(const LineRenderer::Coverage& coverage, const LineRenderer::Look& look,
     const std::vector<Color>& colors, float time, Sign sign) const
 {
-    return Shade([&](auto&& f) { coverage.ForEachRun(f); }, look, colors, time, sign);
+    // A line's runs cover each pixel once, so bands of them can be shaded
+    // into the sum side by side: each touches only its own rows.
+    int64_t pixels = 0;
+    for (const auto& band : coverage.bands)
+        for (const Run& run : band)
+            pixels += run.count;
+    WorkerPool& pool = WorkerPool::Shared();
+    const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(pixels / kShadedPixelsPerPart, static_cast<int64_t>(coverage.bands.size())),
+        1, pool.ThreadCount()));
+    if (parts == 1)
+        return Shade([&](auto&& f) { coverage.ForEachRun(f); }, look, colors, time, sign);
+    const size_t bands = coverage.bands.size();
+    int64_t shaded[kMostShadeParts] = {};
+    bool saturated[kMostShadeParts] = {};
+    const int used = std::min(parts, kMostShadeParts);
+    pool.Run(used, [&](int part) {
+        const size_t first = bands * static_cast<size_t>(part) / static_cast<size_t>(used);
+        const size_t end = bands * static_cast<size_t>(part + 1) / static_cast<size_t>(used);
+        auto each = [&](auto&& f) {
+            for (size_t b = first; b < end; ++b)
+                for (const Run& run : coverage.bands[b])
+                    f(run);
+        };
+        shaded[part] = Shade(each, look, colors, time, sign, &saturated[part]);
+    });
+    int64_t total = 0;
+    for (int part = 0; part < used; ++part) {
+        total += shaded[part];
+        m_saturated = m_saturated || saturated[part];
+    }
+    return total;
 }
 
 // Both lists are in row order and, within a row, left to right. A stretch

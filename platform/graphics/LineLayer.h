@@ -96,10 +96,11 @@ private:
     // Brings the sum up to date with the lines.
     void Sync(const RenderContext& context) const;
     // Adds the light of the runs to the sum, or takes it out; returns the
-    // change in pixels of light. `forEachRun(f)` calls f for every run.
+    // change in pixels of light. `forEachRun(f)` calls f for every run. A
+    // channel reaching the top sets `saturated` (m_saturated without one).
     template <class ForEachRun>
     int64_t Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look, const std::vector<Color>& colors, float time,
-        Sign sign) const;
+        Sign sign, bool* saturated = nullptr) const;
     int64_t ShadeAll(const LineRenderer::Coverage& coverage, const LineRenderer::Look& look,
         const std::vector<Color>& colors, float time, Sign sign) const;
     // Brings a lit line's light to the runs its rows `rows` changed to:
