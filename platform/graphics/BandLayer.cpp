@@ -32,7 +32,8 @@ BandLayer::~BandLayer() { ReleaseAll(); }
 
 void BandLayer::Add(ParticleRenderer& renderer)
 {
-    if (renderer.m_layer.layer == this)
+    // A layer that is off holds nothing: the renderer draws itself.
+    if (renderer.m_layer.layer == this || !isActiveAndEnabled())
         return;
     if (renderer.m_layer.layer)
         renderer.m_layer.layer->Remove(renderer);
@@ -42,7 +43,7 @@ void BandLayer::Add(ParticleRenderer& renderer)
 
 void BandLayer::Add(LineRenderer& renderer)
 {
-    if (renderer.m_layer.bands == this)
+    if (renderer.m_layer.bands == this || !isActiveAndEnabled())
         return;
     if (renderer.m_layer.layer)
         renderer.m_layer.layer->Remove(renderer);

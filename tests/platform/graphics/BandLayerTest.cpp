@@ -131,6 +131,15 @@ TEST_F(BandLayerTest, HeldRenderersDrawOnlyThroughTheLayer)
     EXPECT_FALSE(manager->FuseLayer->Holds(*head));
     EXPECT_TRUE(layer.Holds(*head));
 
+    layer.gameObject().SetActive(false);
+    EXPECT_FALSE(layer.Holds(*head)) << "switched off, the layer lets go";
+    layer.Add(*head);
+    EXPECT_FALSE(layer.Holds(*head)) << "and takes nothing while off";
+    EXPECT_EQ(Draw(), withHead);
+    layer.gameObject().SetActive(true);
+    layer.Add(*head);
+    EXPECT_TRUE(layer.Holds(*head));
+
     engine.Destroy(*mecha);
     Frames(1);
     EXPECT_EQ(layer.RendererCount(), 0);
