@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
@@ -82,6 +83,8 @@ void Burst(const FireworksManager& screen, GameObject* parent, Vector3 at, Color
         return;
     }
     emitter->main.startColor = ParticleColor::RandomBetween(color, Color::White());
+    if (screen.FlightLayer)
+        screen.FlightLayer->AddAllIn(burst);
     engine.Destroy(burst, emitter->main.startLifetime);
 }
 
@@ -120,6 +123,8 @@ Routine Line::StarFireWorks(float _time, Color _color)
         if (!points->empty())
             flying->transform().SetPosition(points->front());
         SoundManager::PlayEffect(SoundManager::Mecha, flying);
+        if (screen->FlightLayer)
+            screen->FlightLayer->AddAllIn(*flying);
     } else if (screen) {
         LogOnce(g_reportedNoMecha, "The fireworks screen has no Mecha template; strokes burn away without a flying firework");
     }

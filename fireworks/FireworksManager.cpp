@@ -9,6 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Mesh.h"
@@ -244,4 +245,5 @@ void FireworksManager::RemapReferences(const CloneMap& map)
     map.Remap(CurrentLine);
     map.Remap(myRenderer);
     map.Remap(FuseLayer);
+    map.Remap(FlightLayer);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class BandLayer;
 class Camera;
 class Line;
 class LineLayer;
@@ -55,6 +56,9 @@ public:
     // Draws the fuses of the launched fireworks, which change only where
     // they burn away; without one each fuse draws itself, every frame.
     LineLayer* FuseLayer = nullptr;
+    // Draws the flying fireworks and the bursts together, in bands of rows
+    // over every processor; without one each draws itself.
+    BandLayer* FlightLayer = nullptr;
 
     // Each time the screen opens: hides the banner, builds the quad and
     // switches the glow camera's post-process off.

@@ -12,6 +12,7 @@
 #include "fireworks/Line.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/Material.h"
@@ -102,6 +103,18 @@ LineLayer& BuildFuseLayer(Engine& e, GameObject& panel)
     object.layer = 0;
     LineLayer& layer = object.AddComponent<LineLayer>();
     layer.sortingOrder = kStrokeOrder;
+    return layer;
+}
+
+// The flying fireworks and the bursts, drawn together in bands of rows over
+// every processor: fifty sparks' trails, glows and heads are each too small
+// to share out on their own. Nothing else draws between their orders.
+BandLayer& BuildFlightLayer(Engine& e, GameObject& panel)
+{
+    GameObject& object = e.CreateObject("FlightLayer", &panel);
+    object.layer = 0;
+    BandLayer& layer = object.AddComponent<BandLayer>();
+    layer.sortingOrder = kTrailOrder;
     return layer;
 }
 
@@ -255,6 +268,7 @@ FireworksManager& BuildFireworksScreen(SceneParts& parts)
     manager.Maincam = parts.camera;
     manager.LineTemplate = &BuildLineTemplate(e);
     manager.FuseLayer = &BuildFuseLayer(e, panel);
+    manager.FlightLayer = &BuildFlightLayer(e, panel);
     manager.Mecha = &BuildMecha(e, glitter);
     manager.Fire = BuildBursts(e, pictures.front(), glitter);
     for (const auto& picture : pictures)

@@ -55,13 +55,19 @@ struct PremultipliedTexture {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> texels;
+    // Per texel row, the first and last columns whose texel is not clear
+    // (first past last for a clear row): a pixel that filters only clear
+    // texels adds nothing, and is passed over.
+    std::vector<int> firstLit;
+    std::vector<int> lastLit;
 };
 
-// A few textures are in use per frame (one per kind of particle); the copy
-// is rebuilt when its texture is applied again.
+// A few textures are in use per frame (one per kind of particle), drawn in
+// turn when a layer draws many renderers a band at a time: there is room
+// for all of them. The copy is rebuilt when its texture is applied again.
 const PremultipliedTexture& PremultipliedOf(const Texture& texture)
 {
-    thread_local std::array<PremultipliedTexture, 4> cache;
+    thread_local std::array<PremultipliedTexture, 8> cache;
     thread_local size_t nextSlot = 0;
     for (const PremultipliedTexture& entry : cache) {
         if (entry.source == &texture && entry.version == texture.Version() && entry.width == texture.Width()
@@ -77,6 +83,17 @@ const PremultipliedTexture& PremultipliedOf(const Texture& texture)
     entry.texels.resize(texture.Pixels().size());
     for (size_t i = 0; i < entry.texels.size(); ++i)
         entry.texels[i] = Premultiply(Load(texture.Pixels()[i]));
+    entry.firstLit.assign(static_cast<size_t>(entry.height), entry.width);
+    entry.lastLit.assign(static_cast<size_t>(entry.height), -1);
+    for (int y = 0; y < entry.height; ++y) {
+        const uint32_t* row = entry.texels.data() + static_cast<size_t>(y) * static_cast<size_t>(entry.width);
+        for (int x = 0; x < entry.width; ++x) {
+            if (row[x] != 0) {
+                entry.firstLit[static_cast<size_t>(y)] = std::min(entry.firstLit[static_cast<size_t>(y)], x);
+                entry.lastLit[static_cast<size_t>(y)] = x;
+            }
+        }
+    }
     return entry;
 }
 
@@ -172,7 +189,62 @@ void DrawTextured(const SpanInput& in, const Texture& texture, const Tint& tint,
     const uint32_t* upperRow = texels + static_cast<size_t>(ClampIndex(line + 1, h)) * static_cast<size_t>(w);
     __m128i wy = _mm_set1_epi16(ty);
     __m128i wyLow = _mm_sub_epi16(full, wy);
-    for (int i = 0; i < in.count; ++i, x += dx, y += dy) {
+    // Along a level row, the columns outside the lit texels of both texel
+    // rows filter to clear, which adds nothing and is passed over.
+    int litFirst = 0, litLast = w - 1;
+    if (level) {
+        const size_t lower = static_cast<size_t>(ClampIndex(line, h)), upper = static_cast<size_t>(ClampIndex(line + 1, h));
+        litFirst = std::min(t.firstLit[lower], t.firstLit[upper]);
+        litLast = std::max(t.lastLit[lower], t.lastLit[upper]);
+        if (litLast < litFirst)
+            return;
+    }
+    int i = 0;
+    if (level) {
+        // Two pixels at a time, each in its own half of the lanes, to the
+        // same bytes as one at a time below. A pixel whose texel is clear
+        // adds nothing and blends to what it was, so it may be written.
+        const __m128i tintTwo = _mm_unpacklo_epi64(tintLanes, tintLanes);
+        for (; i + 2 <= in.count; i += 2, x += 2 * dx) {
+            const int64_t colA = x >> 16, colB = (x + dx) >> 16;
+            const int a0 = ClampIndex(colA, w), a1 = ClampIndex(colA + 1, w);
+            const int b0 = ClampIndex(colB, w), b1 = ClampIndex(colB + 1, w);
+            if ((a1 < litFirst || a0 > litLast) && (b1 < litFirst || b0 > litLast))
+                continue;
+            const auto txA = static_cast<short>((x >> 8) & 0xFF), txB = static_cast<short>(((x + dx) >> 8) & 0xFF);
+            // The left texels of both pixels, then the right ones.
+            const __m128i lowerLeft = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(lowerRow[b0]), static_cast<int>(lowerRow[a0])), zero);
+            const __m128i upperLeft = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(upperRow[b0]), static_cast<int>(upperRow[a0])), zero);
+            const __m128i lowerRight = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(lowerRow[b1]), static_cast<int>(lowerRow[a1])), zero);
+            const __m128i upperRight = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(upperRow[b1]), static_cast<int>(upperRow[a1])), zero);
+            const __m128i left = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(lowerLeft, wyLow), _mm_mullo_epi16(upperLeft, wy)), half), 8);
+            const __m128i right = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(lowerRight, wyLow), _mm_mullo_epi16(upperRight, wy)), half), 8);
+            const __m128i wRight = _mm_set_epi16(txB, txB, txB, txB, txA, txA, txA, txA);
+            const __m128i wLeft = _mm_sub_epi16(full, wRight);
+            const __m128i texel = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, wLeft), _mm_mullo_epi16(right, wRight)), half), 8);
+            if ((_mm_extract_epi16(texel, 3) | _mm_extract_epi16(texel, 7)) == 0)
+                continue;
+            const __m128i source = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(texel, tintTwo), half), 8);
+            const __m128i dest = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+            __m128i out;
+            if constexpr (blend == Blend::Over) {
+                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+                const __m128i keep = _mm_sub_epi16(full, _mm_add_epi16(alpha, _mm_srli_epi16(alpha, 7)));
+                out = _mm_add_epi16(source, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dest, keep), half), 8));
+            } else {
+                out = _mm_add_epi16(dest, source);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(out, zero));
+        }
+    }
+    for (; i < in.count; ++i, x += dx, y += dy) {
         if (!level) {
             line = y >> 16;
             ty = static_cast<short>((y >> 8) & 0xFF);
@@ -184,6 +256,8 @@ void DrawTextured(const SpanInput& in, const Texture& texture, const Tint& tint,
         int64_t col = x >> 16;
         auto tx = static_cast<short>((x >> 8) & 0xFF);
         int x0 = ClampIndex(col, w), x1 = ClampIndex(col + 1, w);
+        if (x1 < litFirst || x0 > litLast)
+            continue;
         __m128i lower = _mm_unpacklo_epi8(
             _mm_set_epi32(0, 0, static_cast<int>(lowerRow[x1]), static_cast<int>(lowerRow[x0])), zero);
         __m128i upper = _mm_unpacklo_epi8(

@@ -59,7 +59,16 @@ void WorkerPool::Run(int parts, const std::function<void(int)>& part, int thread
     m_helpersWanted = helpers;
     ++m_generation;
     lock.unlock();
-    m_wake.notify_all();
+    // Only as many threads as the job has helpers for: a job of four bands
+    // on a machine of sixteen would otherwise wake twelve threads that find
+    // nothing to do and go back to sleep. A thread that misses its wake-up
+    // while still busy sees the job before it waits again.
+    if (helpers >= static_cast<int>(m_threads.size())) {
+        m_wake.notify_all();
+    } else {
+        for (int i = 0; i < helpers; ++i)
+            m_wake.notify_one();
+    }
     lock.lock();
     const WorkerPool* outer = t_pool;
     t_pool = this;

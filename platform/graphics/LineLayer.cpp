@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
@@ -17,6 +18,13 @@ namespace {
 constexpr int kChannels = 4;
 // Pixels of light below which adding them on another thread does not pay.
 constexpr int64_t kPixelsPerBand = 65536;
+// Parts the lines are laid out in, each taking every so many lines: enough
+// for every thread, and to even out a few long lines among short ones.
+constexpr int kMostLayoutParts = 16;
+// Pixels of a line's light below which shading them on another thread does
+// not pay, and the most parts one line's light is shaded in.
+constexpr int64_t kShadedPixelsPerPart = 24 * 1024;
+constexpr int kMostShadeParts = 16;
 
 // Adds (or takes out) `count` pixels of light into 16-bit sums, saturating
 // at the top; true when some channel reached it.
@@ -124,6 +132,8 @@ void LineLayer::Add(LineRenderer& line)
         return;
     if (line.m_layer.layer)
         line.m_layer.layer->Remove(line);
+    if (line.m_layer.bands)
+        line.m_layer.bands->Remove(line);
     line.m_layer.layer = this;
     m_lines.push_back({&line, line.Life(), false, {}, 0});
 }
@@ -212,7 +222,7 @@ void LineLayer::Restart(int width, int height) const
 
 template <class ForEachRun>
 int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look, const std::vector<Color>& colors,
-    float time, Sign sign) const
+    float time, Sign sign, bool* saturated) const
 {
     int64_t pixels = 0;
     const size_t width = static_cast<size_t>(m_width);
@@ -226,7 +236,7 @@ int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look
             return;
         }
         if (AddLight(sum, light, run.count))
-            m_saturated = true;
+            *(saturated ? saturated : &m_saturated) = true;
         Clamp(sum, m_shown.data() + at, run.count);
         Extent& e = m_extents[static_cast<size_t>(run.y)];
         if (e.last < e.first) {
@@ -242,7 +252,37 @@ int64_t LineLayer::Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look
 int64_t LineLayer::ShadeAll(const LineRenderer::Coverage& coverage, const LineRenderer::Look& look,
     const std::vector<Color>& colors, float time, Sign sign) const
 {
-    return Shade([&](auto&& f) { coverage.ForEachRun(f); }, look, colors, time, sign);
+    // A line's runs cover each pixel once, so bands of them can be shaded
+    // into the sum side by side: each touches only its own rows.
+    int64_t pixels = 0;
+    for (const auto& band : coverage.bands)
+        for (const Run& run : band)
+            pixels += run.count;
+    WorkerPool& pool = WorkerPool::Shared();
+    const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(pixels / kShadedPixelsPerPart, static_cast<int64_t>(coverage.bands.size())),
+        1, pool.ThreadCount()));
+    if (parts == 1)
+        return Shade([&](auto&& f) { coverage.ForEachRun(f); }, look, colors, time, sign);
+    const size_t bands = coverage.bands.size();
+    int64_t shaded[kMostShadeParts] = {};
+    bool saturated[kMostShadeParts] = {};
+    const int used = std::min(parts, kMostShadeParts);
+    pool.Run(used, [&](int part) {
+        const size_t first = bands * static_cast<size_t>(part) / static_cast<size_t>(used);
+        const size_t end = bands * static_cast<size_t>(part + 1) / static_cast<size_t>(used);
+        auto each = [&](auto&& f) {
+            for (size_t b = first; b < end; ++b)
+                for (const Run& run : coverage.bands[b])
+                    f(run);
+        };
+        shaded[part] = Shade(each, look, colors, time, sign, &saturated[part]);
+    });
+    int64_t total = 0;
+    for (int part = 0; part < used; ++part) {
+        total += shaded[part];
+        m_saturated = m_saturated || saturated[part];
+    }
+    return total;
 }
 
 // Both lists are in row order and, within a row, left to right. A stretch
@@ -332,18 +372,58 @@ void LineLayer::Sync(const RenderContext& context) const
         }
     }
 
-    thread_local LineRenderer::Update update;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        for (Held& held : m_lines) {
+        // Each line laid out anew, side by side on the pool: a line's layout
+        // is its own. A lit line that changed only at its ends also works
+        // out its changed rows there (the fuses burning at their fronts);
+        // its light, and any other change, is shaded into the sum below, one
+        // line after another in the layer's order.
+        m_pending.resize(m_lines.size());
+        const bool saturated = m_saturated;
+        auto layOut = [&](size_t i) {
+            const Held& held = m_lines[i];
             const LineRenderer& line = *held.line;
-            const LineRenderer::Look look = line.CurrentLook();
+            Pending& p = m_pending[i];
+            p.look = line.CurrentLook();
+            p.applied = false;
+            const bool drawn = line.enabled() && line.gameObject().activeInHierarchy() && p.look.pass;
+            p.laidOut = drawn && line.Prepare(context, p.update);
+            if (!p.laidOut || !held.lit || !(p.look == held.look) || saturated || p.update.IsNone() || p.update.whole)
+                return;
+            auto runsOf = [&](std::vector<Run>& out) {
+                out.clear();
+                for (const LineRenderer::Rows& r : p.update.rows)
+                    line.m_coverage.ForEachRunIn(r, [&](const Run& run) { out.push_back(run); });
+            };
+            runsOf(p.before);
+            line.Apply(p.update);
+            runsOf(p.after);
+            p.applied = true;
+        };
+        WorkerPool& pool = WorkerPool::Shared();
+        const int parts = static_cast<int>(std::min<size_t>(m_lines.size(), static_cast<size_t>(kMostLayoutParts)));
+        if (parts <= 1) {
+            for (size_t i = 0; i < m_lines.size(); ++i)
+                layOut(i);
+        } else {
+            pool.Run(parts, [&](int part) {
+                for (size_t i = static_cast<size_t>(part); i < m_lines.size(); i += static_cast<size_t>(parts))
+                    layOut(i);
+            });
+        }
+
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            Held& held = m_lines[i];
+            Pending& p = m_pending[i];
+            const LineRenderer& line = *held.line;
+            const LineRenderer::Look& look = p.look;
+            LineRenderer::Update& update = p.update;
             if (held.lit && !(look == held.look)) {
                 m_stale = true;
                 break;
             }
-            const bool drawn = line.enabled() && line.gameObject().activeInHierarchy() && look.pass;
-            const bool laidOut = drawn && line.Prepare(context, update);
-            const bool changes = held.lit && (!laidOut || !update.IsNone());
+            const bool laidOut = p.laidOut;
+            const bool changes = held.lit && (!laidOut || p.applied || !update.IsNone());
             if (changes && m_saturated) {
                 m_stale = true;
                 break;
@@ -360,6 +440,10 @@ void LineLayer::Sync(const RenderContext& context) const
                 held.pixels = ShadeAll(line.m_coverage, look, colors, context.time, Sign::Add);
                 held.lit = true;
                 held.look = look;
+                continue;
+            }
+            if (p.applied) {
+                held.pixels += ShadeChange(p.before, p.after, look, colors, context.time);
                 continue;
             }
             if (update.IsNone())

@@ -43,7 +43,8 @@ public:
     ~LineLayer() override;
 
     // From the next frame on the layer draws `line`, and the line draws
-    // nothing itself; a line another layer holds moves to this one.
+    // nothing itself; a line another layer (or a BandLayer) holds moves to
+    // this one.
     void Add(LineRenderer& line);
     // The line draws itself again.
     void Remove(LineRenderer& line);
@@ -95,10 +96,11 @@ private:
     // Brings the sum up to date with the lines.
     void Sync(const RenderContext& context) const;
     // Adds the light of the runs to the sum, or takes it out; returns the
-    // change in pixels of light. `forEachRun(f)` calls f for every run.
+    // change in pixels of light. `forEachRun(f)` calls f for every run. A
+    // channel reaching the top sets `saturated` (m_saturated without one).
     template <class ForEachRun>
     int64_t Shade(ForEachRun&& forEachRun, const LineRenderer::Look& look, const std::vector<Color>& colors, float time,
-        Sign sign) const;
+        Sign sign, bool* saturated = nullptr) const;
     int64_t ShadeAll(const LineRenderer::Coverage& coverage, const LineRenderer::Look& look,
         const std::vector<Color>& colors, float time, Sign sign) const;
     // Brings a lit line's light to the runs its rows `rows` changed to:
@@ -108,7 +110,18 @@ private:
         const std::vector<Color>& colors, float time) const;
     void Composite(Texture& target) const;
 
+    // A held line laid out for this frame (Sync).
+    struct Pending {
+        LineRenderer::Look look;
+        LineRenderer::Update update;
+        bool laidOut = false;
+        bool applied = false; // its changed rows are worked out: `before` and `after` hold their runs
+        std::vector<Run> before;
+        std::vector<Run> after;
+    };
+
     mutable std::vector<Held> m_lines;
+    mutable std::vector<Pending> m_pending; // one for each of m_lines
     mutable std::vector<Leaving> m_leaving;
     // Red, green, blue and alpha of every pixel of the target, row 0 at the
     // bottom; empty while there is no target.

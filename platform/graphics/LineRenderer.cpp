@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/LineLayer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/Texture.h"
@@ -16,6 +17,10 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A piece is one segment of the line in target pixels, a tapered capsule:
 // the discs of radius ra + t * dr around a + t * d for t in 0..1. u is the
@@ -57,23 +62,32 @@ constexpr float kOutside = -std::numeric_limits<float>::infinity();
 
 bool IsFinite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The best piece for one pixel of the row being drawn: the one whose edge is
-// farthest out past the pixel centre (the union of the pieces' shapes).
-struct Cell {
-    float inside = kOutside; // radius minus distance, in pixels
-    float u = 0;
-    float distance = 0;
-    float radius = 0;
+// The best piece for each pixel of the row being drawn: the one whose edge
+// is farthest out past the pixel centre (the union of the pieces' shapes).
+// Kept a field to an array, so that four pixels are offered at a time.
+struct Cells {
+    std::vector<float> inside; // radius minus distance, in pixels; kOutside where no piece reached
+    std::vector<float> u;
+    std::vector<float> distance;
+    std::vector<float> radius;
+
+    void Reset(size_t width)
+    {
+        inside.assign(width, kOutside);
+        u.resize(width);
+        distance.resize(width);
+        radius.resize(width);
+    }
 };
 
 // How much of a pixel the stroke covers, from the distance of its centre.
 // Strokes thinner than a pixel keep a pixel-wide footprint and fade with
 // their width instead, so they thin out rather than break up.
-float CoverageOf(const Cell& c)
+float CoverageOf(float inside, float distance, float radius)
 {
-    if (c.radius >= 0.5f)
-        return Mathf::Clamp01(c.inside + 0.5f);
-    return Mathf::Clamp01(1 - c.distance) * 2 * c.radius;
+    if (radius >= 0.5f)
+        return Mathf::Clamp01(inside + 0.5f);
+    return Mathf::Clamp01(1 - distance) * 2 * radius;
 }
 
 // Narrows [lo, hi] to the x (relative to the piece's start) where
@@ -112,10 +126,30 @@ bool RowSpan(const Piece& p, float py, float& lo, float& hi)
         && Clip(-p.dy, -p.reach * p.length - across - margin, p.reach * p.length - across + margin, lo, hi);
 }
 
+#if defined(__SSE2__)
+// Mathf::Clamp01 on four lanes, NaN kept as it is.
+inline __m128 Clamp01x4(__m128 v)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 below = _mm_cmplt_ps(v, zero), above = _mm_cmpgt_ps(v, one);
+    return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), v), _mm_and_ps(above, one));
+}
+
+// Where `take`, the new values; elsewhere the old.
+inline void Keep(float* at, __m128 take, __m128 value)
+{
+    const __m128 old = _mm_loadu_ps(at);
+    _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(take, value), _mm_andnot_ps(take, old)));
+}
+#endif
+
 // Offers one row of a piece to the cells of that row. (Templates, so that
-// they need not name the renderer's own types.)
+// they need not name the renderer's own types.) Four pixels at a time work
+// out the same numbers, to the bit, as one at a time: the same operations
+// in the same order on each lane, and the pixel centres stepped one after
+// another as the single loop steps them.
 template <class Piece>
-void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells, int& rowMin, int& rowMax)
+void CoverRow(const Piece& p, float centreY, int width, Cells& cells, int& rowMin, int& rowMax)
 {
     const float py = centreY - p.ay;
     float lo, hi;
@@ -128,27 +162,82 @@ void CoverRow(const Piece& p, float centreY, int width, std::vector<Cell>& cells
     rowMin = std::min(rowMin, x0);
     rowMax = std::max(rowMax, x1);
     float px = static_cast<float>(x0) + 0.5f - p.ax;
-    Cell* cell = cells.data() + x0;
-    if (p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0) {
+    float* inside = cells.inside.data();
+    float* u = cells.u.data();
+    float* distance = cells.distance.data();
+    float* radius = cells.radius.data();
+    const bool lone = p.invLengthSquared == 0 && p.dx == 0 && p.dy == 0;
+    int x = x0;
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    if (lone) {
         // A lone point's disc: the nearest point is the centre (t is 0), so
         // the same numbers come out without the steps along the segment.
+        const __m128 qySquared = _mm_set1_ps(py * py), ra = _mm_set1_ps(p.ra), ua = _mm_set1_ps(p.ua);
+        for (; x + 3 <= x1; x += 4) {
+            for (float& lane : lanes) {
+                lane = px;
+                px += 1;
+            }
+            const __m128 qx = _mm_load_ps(lanes);
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), qySquared));
+            const __m128 in = _mm_sub_ps(ra, d);
+            const __m128 take = _mm_cmpgt_ps(in, _mm_loadu_ps(inside + x));
+            Keep(inside + x, take, in);
+            Keep(u + x, take, ua);
+            Keep(distance + x, take, d);
+            Keep(radius + x, take, ra);
+        }
+    } else {
+        const __m128 dx = _mm_set1_ps(p.dx), dy = _mm_set1_ps(p.dy), pyv = _mm_set1_ps(py);
+        const __m128 inv = _mm_set1_ps(p.invLengthSquared), ra = _mm_set1_ps(p.ra), dr = _mm_set1_ps(p.dr);
+        const __m128 ua = _mm_set1_ps(p.ua), du = _mm_set1_ps(p.du);
+        const __m128 along = _mm_mul_ps(pyv, dy);
+        for (; x + 3 <= x1; x += 4) {
+            for (float& lane : lanes) {
+                lane = px;
+                px += 1;
+            }
+            const __m128 pxv = _mm_load_ps(lanes);
+            const __m128 t = Clamp01x4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(pxv, dx), along), inv));
+            const __m128 qx = _mm_sub_ps(pxv, _mm_mul_ps(t, dx)), qy = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
+            const __m128 r = _mm_add_ps(ra, _mm_mul_ps(t, dr));
+            const __m128 in = _mm_sub_ps(r, d);
+            const __m128 take = _mm_cmpgt_ps(in, _mm_loadu_ps(inside + x));
+            Keep(inside + x, take, in);
+            Keep(u + x, take, _mm_add_ps(ua, _mm_mul_ps(t, du)));
+            Keep(distance + x, take, d);
+            Keep(radius + x, take, r);
+        }
+    }
+#endif
+    if (lone) {
         const float qySquared = py * py;
-        for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
-            float distance = std::sqrt(px * px + qySquared);
-            float inside = p.ra - distance;
-            if (inside > cell->inside)
-                *cell = {inside, p.ua, distance, p.ra};
+        for (; x <= x1; ++x, px += 1) {
+            float d = std::sqrt(px * px + qySquared);
+            float in = p.ra - d;
+            if (in > inside[x]) {
+                inside[x] = in;
+                u[x] = p.ua;
+                distance[x] = d;
+                radius[x] = p.ra;
+            }
         }
         return;
     }
-    for (int x = x0; x <= x1; ++x, px += 1, ++cell) {
+    for (; x <= x1; ++x, px += 1) {
         float t = Mathf::Clamp01((px * p.dx + py * p.dy) * p.invLengthSquared);
         float qx = px - t * p.dx, qy = py - t * p.dy;
-        float distance = std::sqrt(qx * qx + qy * qy);
-        float radius = p.ra + t * p.dr;
-        float inside = radius - distance;
-        if (inside > cell->inside)
-            *cell = {inside, p.ua + t * p.du, distance, radius};
+        float d = std::sqrt(qx * qx + qy * qy);
+        float r = p.ra + t * p.dr;
+        float in = r - d;
+        if (in > inside[x]) {
+            inside[x] = in;
+            u[x] = p.ua + t * p.du;
+            distance[x] = d;
+            radius[x] = r;
+        }
     }
 }
 
@@ -370,6 +459,8 @@ void LineRenderer::OnDestroy()
 {
     if (m_layer.layer)
         m_layer.layer->LineGoing(*this);
+    if (m_layer.bands)
+        m_layer.bands->Going(*this);
 }
 
 const std::vector<Color>& LineRenderer::ColorTable() const
@@ -486,66 +577,75 @@ void LineRenderer::Apply(Update& update) const
     }
 }
 
+bool LineRenderer::Lay(const RenderContext& context, Rows& lit, int64_t& pixels) const
+{
+    m_pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!m_pass)
+        return false;
+    thread_local Update update;
+    if (!Prepare(context, update))
+        return false;
+    Apply(update);
+    ColorTable();
+    pixels = 0;
+    lit = {0, -1};
+    const size_t bandCount = m_coverage.bands.size();
+    for (size_t b = 0; b < bandCount; ++b) {
+        const std::vector<Coverage::Run>& band = m_coverage.bands[b];
+        if (band.empty())
+            continue;
+        if (lit.last < lit.first)
+            lit.first = band.front().y;
+        lit.last = band.back().y;
+        for (const Coverage::Run& run : band)
+            pixels += run.count;
+    }
+    return lit.last >= lit.first;
+}
+
+void LineRenderer::ShadeRows(const RenderContext& context, int first, int end) const
+{
+    if (end <= first || m_coverage.bands.empty())
+        return;
+    const Color* colors = m_colorTable.data();
+    const int width = context.target.Width(), height = context.target.Height();
+    Color32* pixels = context.target.Pixels().data();
+    SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, height};
+    m_coverage.ForEachRunIn({first, end - 1}, [&](const Coverage::Run& run) {
+        input.x0 = run.x0;
+        input.y = run.y;
+        input.count = run.count;
+        input.uv0 = run.uv0;
+        input.uvStep = run.uvStep;
+        input.vertexColor = colors[run.color];
+        input.vertexColor.a *= run.coverage;
+        m_pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
+    });
+}
+
 void LineRenderer::Render(RenderContext& context) const
 {
     // Held by a layer, which draws it.
-    if (m_layer.layer)
+    if (m_layer.layer || m_layer.bands)
         return;
-    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
-    if (!pass)
-        return;
-    thread_local Update update;
-    if (!Prepare(context, update))
-        return;
-    Apply(update);
-
-    const Color* colors = ColorTable().data();
-    const int width = context.target.Width();
-    Color32* pixels = context.target.Pixels().data();
-    const Material& drawn = *material;
-    const float time = context.time;
-    const int height = context.target.Height();
-    // The runs cover each pixel once, so bands of rows can be shaded side by
-    // side with the same result.
-    auto shadeBands = [&](size_t first, size_t end) {
-        SpanInput input {drawn, 0, 0, 1, {}, {}, Color::White(), time, width, height};
-        for (size_t b = first; b < end; ++b) {
-            for (const Coverage::Run& run : m_coverage.bands[b]) {
-                input.x0 = run.x0;
-                input.y = run.y;
-                input.count = run.count;
-                input.uv0 = run.uv0;
-                input.uvStep = run.uvStep;
-                input.vertexColor = colors[run.color];
-                input.vertexColor.a *= run.coverage;
-                pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
-            }
-        }
-    };
-    const size_t bandCount = m_coverage.bands.size();
+    Rows lit {};
     int64_t shaded = 0;
-    size_t firstLit = bandCount, endLit = 0;
-    for (size_t b = 0; b < bandCount; ++b) {
-        if (m_coverage.bands[b].empty())
-            continue;
-        firstLit = std::min(firstLit, b);
-        endLit = b + 1;
-        for (const Coverage::Run& run : m_coverage.bands[b])
-            shaded += run.count;
-    }
-    if (endLit <= firstLit)
+    if (!Lay(context, lit, shaded))
         return;
+    // In whole bands of the coverage, so that no band's runs are walked twice.
+    const int firstLit = lit.first / Coverage::kBandRows, endLit = lit.last / Coverage::kBandRows + 1;
     WorkerPool& pool = WorkerPool::Shared();
-    const int64_t lit = static_cast<int64_t>(endLit - firstLit);
+    const int64_t bands = endLit - firstLit;
     const int parts = static_cast<int>(
-        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, lit), 1, std::min(kMostBands, pool.ThreadCount())));
+        std::clamp<int64_t>(std::min(shaded / kPixelsPerBand, bands), 1, std::min(kMostBands, pool.ThreadCount())));
+    auto shadeBands = [&](int64_t from, int64_t to) {
+        ShadeRows(context, static_cast<int>(from) * Coverage::kBandRows, static_cast<int>(to) * Coverage::kBandRows);
+    };
     if (parts == 1) {
         shadeBands(firstLit, endLit);
         return;
     }
-    pool.Run(parts, [&](int p) {
-        shadeBands(firstLit + static_cast<size_t>(lit * p / parts), firstLit + static_cast<size_t>(lit * (p + 1) / parts));
-    }, parts);
+    pool.Run(parts, [&](int p) { shadeBands(firstLit + bands * p / parts, firstLit + bands * (p + 1) / parts); }, parts);
 }
 
 void LineRenderer::Raster::MakePieces(const Layout& layout, std::vector<Piece>& pieces)
@@ -614,8 +714,8 @@ void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, i
     out.clear();
     if (pieces.empty())
         return;
-    thread_local std::vector<Cell> cells;
-    cells.assign(static_cast<size_t>(width), Cell {});
+    thread_local Cells cells;
+    cells.Reset(static_cast<size_t>(width));
     thread_local std::vector<const Piece*> active;
     active.clear();
     size_t next = 0;
@@ -635,17 +735,18 @@ void LineRenderer::Raster::RunsOf(const std::vector<Piece>& pieces, Rows rows, i
 
         RunBuilder<Coverage::Run> runs(out, row);
         for (int x = rowMin; x <= rowMax; ++x) {
-            Cell& cell = cells[static_cast<size_t>(x)];
-            if (cell.inside == kOutside) {
+            float& inside = cells.inside[static_cast<size_t>(x)];
+            if (inside == kOutside) {
                 runs.Break();
                 continue;
             }
-            float coverage = CoverageOf(cell);
+            const float distance = cells.distance[static_cast<size_t>(x)], radius = cells.radius[static_cast<size_t>(x)];
+            float coverage = CoverageOf(inside, distance, radius);
             if (coverage > 0)
-                runs.Add(x, coverage, {Mathf::Clamp01(cell.u), cell.radius > 0 ? cell.distance / cell.radius : 1});
+                runs.Add(x, coverage, {Mathf::Clamp01(cells.u[static_cast<size_t>(x)]), radius > 0 ? distance / radius : 1});
             else
                 runs.Break();
-            cell = Cell {};
+            inside = kOutside;
         }
         runs.Break();
     }

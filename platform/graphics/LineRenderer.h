@@ -46,8 +46,9 @@
 // u step of 0), as its look does not change along it. Any other change, or
 // a line that is not of one look, is worked out whole.
 //
-// A LineLayer may hold the line (LineLayer::Add); then the layer draws it
-// and the line's own Render draws nothing.
+// A LineLayer or a BandLayer may hold the line (their Add); then the layer
+// draws it and the line's own Render draws nothing.
+class BandLayer;
 class LineLayer;
 
 class LineRenderer : public ComponentOf<LineRenderer, Renderer> {
@@ -99,6 +100,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    friend class BandLayer;
     friend class LineLayer;
 
     // The rasteriser's pieces and its row walk (LineRenderer.cpp).
@@ -221,6 +223,7 @@ private:
     // Not handed on to copies: a copy is not in any layer.
     struct LayerLink {
         LineLayer* layer = nullptr;
+        BandLayer* bands = nullptr;
         LayerLink() = default;
         LayerLink(const LayerLink&) {}
         LayerLink& operator=(const LayerLink&) { return *this; }
@@ -258,6 +261,13 @@ private:
     // Brings the runs to `update` (whose layout and pieces it takes).
     void Apply(Update& update) const;
     Look CurrentLook() const;
+    // Prepare and Apply for the line drawing itself: false when it draws
+    // nothing in the context's target; else `lit` holds the rows its runs
+    // reach and `pixels` how many pixels they shade.
+    bool Lay(const RenderContext& context, Rows& lit, int64_t& pixels) const;
+    // Shades the runs of rows first..end (end left out) as Lay left them.
+    // The runs cover each pixel once, so rows can be shaded on any thread.
+    void ShadeRows(const RenderContext& context, int first, int end) const;
 
     // The light of runs as `look` shades them in a target of the given
     // size: forEachRun(shade) calls shade(run) for each run, which is shaded
@@ -294,5 +304,6 @@ private:
     mutable bool m_oneColor = true; // the whole table is one colour
     mutable Coverage m_coverage;
     mutable std::optional<KeptBounds> m_bounds;
+    mutable SpanFunction m_pass = nullptr; // as Lay found it
     LayerLink m_layer;
 };

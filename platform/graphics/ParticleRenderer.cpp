@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/graphics/BandLayer.h"
 #include "platform/graphics/Material.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/Texture.h"
@@ -27,17 +28,6 @@ constexpr int kRowsPerBand = 8;
 // them, and a band whose thread was put aside holds up the whole frame.
 constexpr int kMostBands = 4;
 
-// One particle's square in target pixels: columns x0..x1 and rows y0..y1
-// (the ends left out), v at a row from its bottom edge.
-struct Square {
-    int x0, x1, y0, y1;
-    float u0;
-    float bottom;
-    float step; // uv per pixel; 0 for a particle under a pixel
-    bool lone; // smaller than a pixel: its one pixel is sampled at the centre
-    Color tint;
-};
-
 }
 
 const ParticleSystem* ParticleRenderer::System() const { return gameObject().GetComponent<ParticleSystem>(); }
@@ -57,35 +47,39 @@ Bounds ParticleRenderer::bounds() const
     return Bounds::FromMinMax(lo, hi);
 }
 
-void ParticleRenderer::Render(RenderContext& context) const
+void ParticleRenderer::OnDestroy()
 {
+    if (m_layer.layer)
+        m_layer.layer->Going(*this);
+}
+
+bool ParticleRenderer::Lay(const RenderContext& context) const
+{
+    Laid& laid = m_laid;
+    laid.squares.clear();
+    laid.area = 0;
+    laid.lowest = 0;
+    laid.highest = -1;
     const ParticleSystem* system = System();
     if (!system) {
         if (!g_reportedNoSystem.exchange(true))
             Debug::Log("ParticleRenderer on '" + gameObject().name + "' has no ParticleSystem beside it; it draws nothing");
-        return;
+        return false;
     }
     const int width = context.target.Width(), height = context.target.Height();
     if (system->ParticleCount() == 0 || width == 0 || height == 0)
-        return;
-    const SpanFunction pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
-    if (!pass)
-        return;
+        return false;
+    laid.pass = DrawingPass(g_reportedNoMaterial, g_reportedNoPass);
+    if (!laid.pass)
+        return false;
 
     // The camera is orthographic and unrotated, so world to pixels is one
     // scale and offset, worked out once instead of per particle.
     const Vector3 origin = context.ToPixel({0, 0, 0});
     const float pixelsPerUnit = context.ToPixel({1, 0, 0}).x - origin.x;
     if (!(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit))
-        return;
-    Color32* pixels = context.target.Pixels().data();
-    auto rowAt = [&](int x, int y) { return pixels + static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width); };
+        return false;
 
-    // Where each particle lands, worked out once: the drawing below may be
-    // spread over bands of rows.
-    thread_local std::vector<Square> squares;
-    squares.clear();
-    int64_t area = 0;
     int lowest = height, highest = -1;
     for (const Particle& p : system->particles()) {
         Vector3 world = system->WorldPosition(p);
@@ -122,37 +116,50 @@ void ParticleRenderer::Render(RenderContext& context) const
             s.bottom = bottom;
         }
         s.tint = tint;
-        squares.push_back(s);
-        area += static_cast<int64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
+        laid.squares.push_back(s);
+        laid.area += static_cast<int64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
         lowest = std::min(lowest, s.y0);
         highest = std::max(highest, s.y1 - 1);
     }
-    if (squares.empty())
-        return;
+    if (laid.squares.empty())
+        return false;
+    laid.lowest = lowest;
+    laid.highest = highest;
+    return true;
+}
 
-    // Rows `first` to `end` (not included) of every particle, oldest first:
-    // each pixel meets the particles in the same order however the rows are
-    // shared out, so the picture does not depend on the banding.
+// Rows `first` to `end` (not included) of every particle, oldest first.
+void ParticleRenderer::DrawRows(const RenderContext& context, int first, int end) const
+{
+    const int width = context.target.Width(), height = context.target.Height();
+    Color32* pixels = context.target.Pixels().data();
     const Material& drawn = *material;
-    const std::vector<Square>& all = squares; // this thread's, also in the bands' threads
     const float time = context.time;
-    auto drawRows = [&](int first, int end) {
-        for (const Square& s : all) {
-            const int y0 = std::max(s.y0, first), y1 = std::min(s.y1, end);
-            for (int y = y0; y < y1; ++y) {
-                float v = s.lone ? 0.5f : (static_cast<float>(y) + 0.5f - s.bottom) * s.step;
-                SpanInput input {drawn, s.x0, y, s.x1 - s.x0, {s.u0, v}, {s.step, 0}, s.tint, time, width, height};
-                pass(input, rowAt(s.x0, y));
-            }
+    const SpanFunction pass = m_laid.pass;
+    for (const Square& s : m_laid.squares) {
+        const int y0 = std::max(s.y0, first), y1 = std::min(s.y1, end);
+        for (int y = y0; y < y1; ++y) {
+            float v = s.lone ? 0.5f : (static_cast<float>(y) + 0.5f - s.bottom) * s.step;
+            SpanInput input {drawn, s.x0, y, s.x1 - s.x0, {s.u0, v}, {s.step, 0}, s.tint, time, width, height};
+            pass(input, pixels + static_cast<size_t>(s.x0) + static_cast<size_t>(y) * static_cast<size_t>(width));
         }
-    };
+    }
+}
+
+void ParticleRenderer::Render(RenderContext& context) const
+{
+    // Held by a layer, which draws it.
+    if (m_layer.layer)
+        return;
+    if (!Lay(context))
+        return;
     WorkerPool& pool = WorkerPool::Shared();
-    const int rows = highest - lowest + 1;
-    const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(area / kPixelsPerBand, rows / kRowsPerBand), 1,
+    const int lowest = m_laid.lowest, rows = m_laid.highest - m_laid.lowest + 1;
+    const int bands = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(m_laid.area / kPixelsPerBand, rows / kRowsPerBand), 1,
         std::min(kMostBands, pool.ThreadCount())));
     if (bands == 1) {
-        drawRows(lowest, highest + 1);
+        DrawRows(context, lowest, lowest + rows);
         return;
     }
-    pool.Run(bands, [&](int b) { drawRows(lowest + rows * b / bands, lowest + rows * (b + 1) / bands); }, bands);
+    pool.Run(bands, [&](int b) { DrawRows(context, lowest + rows * b / bands, lowest + rows * (b + 1) / bands); }, bands);
 }

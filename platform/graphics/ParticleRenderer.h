@@ -2,6 +2,10 @@
 
 #include "platform/graphics/Renderer.h"
 
+#include <cstdint>
+#include <vector>
+
+class BandLayer;
 class ParticleSystem;
 
 // Draws the particles of the ParticleSystem on the same object, oldest
@@ -13,6 +17,9 @@ class ParticleSystem;
 // A particle smaller than a pixel still shows, as the one pixel under its
 // centre with its opacity scaled by the area it covers, so distant sparks
 // fade instead of flickering in and out.
+//
+// A BandLayer may hold the renderer (BandLayer::Add); then the layer draws
+// it and its own Render draws nothing.
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
 public:
     const char* TypeName() const override { return "ParticleRenderer"; }
@@ -21,6 +28,51 @@ public:
     Bounds bounds() const override;
     void Render(RenderContext& context) const override;
 
+protected:
+    void OnDestroy() override;
+
 private:
+    friend class BandLayer;
+
+    // One particle's square in target pixels: columns x0..x1 and rows y0..y1
+    // (the ends left out), v at a row from its bottom edge.
+    struct Square {
+        int x0, x1, y0, y1;
+        float u0;
+        float bottom;
+        float step; // uv per pixel; 0 for a particle under a pixel
+        bool lone; // smaller than a pixel: its one pixel is sampled at the centre
+        Color tint;
+    };
+    // Where the particles land in one target, worked out before any row is
+    // drawn, so that the rows can then be drawn in bands on any thread.
+    // Not handed on to copies.
+    struct Laid {
+        SpanFunction pass = nullptr;
+        std::vector<Square> squares; // oldest first
+        int64_t area = 0;            // pixels covered, counting overlaps
+        int lowest = 0;              // rows reached, both included
+        int highest = -1;
+        Laid() = default;
+        Laid(const Laid&) {}
+        Laid& operator=(const Laid&) { return *this; }
+    };
+    struct LayerLink {
+        BandLayer* layer = nullptr;
+        LayerLink() = default;
+        LayerLink(const LayerLink&) {}
+        LayerLink& operator=(const LayerLink&) { return *this; }
+    };
+
     const ParticleSystem* System() const;
+    // Lays the particles out in the context's target; false when nothing
+    // shows there.
+    bool Lay(const RenderContext& context) const;
+    // Draws rows first..end (end left out) of what Lay laid out: every
+    // pixel meets the particles in the same order however the rows are
+    // shared out.
+    void DrawRows(const RenderContext& context, int first, int end) const;
+
+    mutable Laid m_laid;
+    LayerLink m_layer;
 };

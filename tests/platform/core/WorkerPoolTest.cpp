@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -43,6 +45,32 @@ TEST(WorkerPoolTest, RunsEveryPartOnceAndWaitsForAll)
         pool.Run(10, [&](int) { total++; });
     other.join();
     EXPECT_EQ(total.load(), 400);
+}
+
+// A job that wants fewer threads than the pool has wakes just enough of
+// them, and none is lost: each of two parts waits for the other to start,
+// which only a woken helper lets happen, job after job.
+TEST(WorkerPoolTest, AJobOfFewThreadsGetsItsHelpers)
+{
+    WorkerPool pool(6);
+    int met = 0;
+    for (int job = 0; job < 300; ++job) {
+        const int threads = 2 + job % 3;
+        std::atomic<int> started {0};
+        std::atomic<int> together {0};
+        pool.Run(threads, [&](int) {
+            started++;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (started.load() < threads && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (started.load() == threads)
+                together++;
+        }, threads);
+        if (together.load() != threads)
+            break;
+        ++met;
+    }
+    EXPECT_EQ(met, 300);
 }
 
 }

@@ -257,3 +257,43 @@ TEST_F(LineLayerTest, TakingLinesOutStaysExactWhereTheirLightOverflowed)
 }
 
 }
+
+namespace {
+
+// Lines big enough that the layer shades each one's light in bands of rows
+// side by side on the worker pool.
+TEST_F(LineLayerTest, BigLinesShadedInBandsShowWhatTheyShowDrawingThemselves)
+{
+    constexpr int kBig = 420;
+    for (RenderTexture* t : {&layered, &copies})
+        t->Recreate(kBig, kBig);
+    for (Camera* c : {&layerCamera, &copyCamera}) {
+        c->orthographicSize = kBig / 2.0f;
+        c->transform().localPosition = {kBig / 2.0f, kBig / 2.0f, -10};
+    }
+    LineRenderer& fuse = MakeLine(Wave(90, 200, 6, 4.5f, 150), 26, orange, LineRenderer::Redraw::AtTheEnds);
+    LineRenderer& rainbowLine = MakeLine(Wave(40, 80, 10, 10, 60), 31, rainbow);
+    LineRenderer& crossing = MakeLine({{10, 300, 0}, {410, 120, 0}, {30, 20, 0}}, 44, Gradient::Blend({1, 1, 1, 1}, {0.2f, 1, 0.4f, 1}));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"three big lines, crossing", [] {}},
+        {"the fuse burns from its front", [&] {
+             auto p = PositionsOf(fuse);
+             SetPositions(fuse, {p.begin() + 2, p.end()});
+         }},
+        {"the rainbow line changes whole", [&] { rainbowLine.SetPosition(3, {300, 90, 0}); }},
+        {"the crossing line goes, its light taken out", [&] {
+             engine.Destroy(crossing.gameObject());
+             EndFrame();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ExpectSamePicture();
+    }
+}
+
+}

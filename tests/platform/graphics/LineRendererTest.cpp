@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -399,4 +401,112 @@ TEST_F(LineRendererTest, ABigLineIsShadedOnceAtEveryPixelItCovers)
         EXPECT_EQ(wrong, 0);
         line.gameObject().SetActive(false);
     }
+}
+
+namespace {
+
+uint64_t g_spanHash = 0;
+
+template <class T>
+void HashBits(const T& value)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes)
+        g_spanHash = (g_spanHash ^ b) * 1099511628211ull;
+}
+
+// Every span the rasteriser hands on, to the bit: where it is, its uv and
+// their steps, and its colour with the coverage folded in.
+void HashingPass(const SpanInput& input, Color32*)
+{
+    for (auto v : {input.x0, input.y, input.count})
+        HashBits(v);
+    for (float v : {input.uv0.x, input.uv0.y, input.uvStep.x, input.uvStep.y, input.vertexColor.r, input.vertexColor.g,
+             input.vertexColor.b, input.vertexColor.a})
+        HashBits(v);
+}
+
+}
+
+// The pixels a line covers, its runs and their uv come out to the bit as
+// they always have: the rows are worked out four pixels at a time, and
+// that must give what one pixel at a time gave. Round dots, a wavy line of
+// one look, a tapering gradient, one thinner than a pixel and one that
+// crosses itself, at fractional places; the hash was taken from the pixel
+// at a time rasteriser.
+TEST_F(LineRendererTest, TheRunsOfEveryKindOfLineStayTheSameToTheBit)
+{
+    std::vector<Vector3> wave, loop;
+    for (int i = 0; i < 24; ++i) {
+        const float t = static_cast<float>(i);
+        wave.push_back({3.3f + 1.07f * t, 16.2f + 7.9f * std::sin(t * 0.55f), 0});
+        loop.push_back({16.1f + 9.7f * std::cos(t * 0.41f), 15.3f + 6.3f * std::sin(t * 0.82f), 0});
+    }
+    MakeLine({{15.37f, 16.81f, 0}}, 14.6f, &HashingPass);
+    MakeLine({{4.21f, 5.93f, 0}, {4.21f, 5.93f, 0}}, 3.3f, &HashingPass);
+    LineRenderer& oneLook = MakeLine(wave, 5.1f, &HashingPass);
+    oneLook.redraw = LineRenderer::Redraw::AtTheEnds;
+    LineRenderer& tapered = MakeLine(wave, 0.6f, &HashingPass);
+    tapered.endWidth = 6.2f;
+    tapered.SetColorGradient(Gradient::Blend({1, 0.2f, 0.1f, 1}, {0.1f, 0.4f, 1, 0.5f}));
+    MakeLine({{2.6f, 30.1f, 0}, {29.4f, 1.7f, 0}}, 0.4f, &HashingPass);
+    MakeLine(loop, 3.7f, &HashingPass);
+    g_spanHash = 14695981039346656037ull;
+    Draw();
+    EXPECT_EQ(g_spanHash, 330951559196593570ull);
+}
+
+// The line shaders blend to the same bytes as they always have, several
+// pixels at a time: soft and hard edges, blended and added, crossing
+// strokes that add up past white, thin and thick, on a coloured background
+// (the hash was taken from the pixel at a time shaders).
+TEST_F(LineRendererTest, TheLineShadersGiveTheSameBytesAsEver)
+{
+    // Four times the fixture's size: strokes wide enough for long runs.
+    constexpr int kBig = 4 * kSize;
+    RenderTexture big {kBig, kBig};
+    camera.orthographicSize = kBig / 2.0f;
+    camera.transform().localPosition = {kBig / 2.0f, kBig / 2.0f, -10};
+    camera.targetTexture = &big;
+    camera.backgroundColor = {0.55f, 0.35f, 0.75f, 1};
+    const struct {
+        std::shared_ptr<const Shader> shader;
+        float softness;
+        float width;
+        Color colour;
+    } looks[] = {
+        {LineAdditiveShader(), 1, 18.4f, {1, 0.5f, 0.2f, 0.7f}},
+        {LineAdditiveShader(), 0.75f, 5.6f, {0.3f, 0.9f, 1, 1}},
+        {LineAdditiveShader(), 0.5f, 1.3f, {0.9f, 0.9f, 0.2f, 0.9f}},
+        {LineShader(), 0, 7.3f, {1, 1, 1, 1}},
+        {LineShader(), 0.35f, 11.2f, {1, 0.9f, 0.6f, 0.8f}},
+        {LineShader(), 1, 14.1f, {0.1f, 0.3f, 0.9f, 0.95f}},
+    };
+    int order = 0;
+    for (const auto& look : looks) {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 9; ++i) {
+            const float t = static_cast<float>(i + 2 * order);
+            points.push_back(Vector3 {2.7f + 3.4f * static_cast<float>(i), 15.9f + 9.1f * std::sin(t * 0.7f + 0.3f), 0} * 4);
+        }
+        LineRenderer& line = MakeLine(points, 4 * look.width);
+        line.material = std::make_shared<Material>(look.shader);
+        line.material->SetFloat("_Softness", look.softness);
+        line.SetStartColor(look.colour);
+        line.SetEndColor(look.colour);
+        line.sortingOrder = order++;
+    }
+    LineRenderer& dot = MakeLine({{65.7f, 62.9f, 0}}, 94.1f);
+    dot.material = std::make_shared<Material>(LineAdditiveShader());
+    dot.material->SetFloat("_Softness", 1);
+    dot.SetStartColor({1, 0.72f, 0.35f, 0.6f});
+    dot.SetEndColor({1, 0.72f, 0.35f, 0.6f});
+    dot.sortingOrder = order;
+    Draw();
+    uint64_t hash = 14695981039346656037ull;
+    for (const Color32& p : big.GetPixels32())
+        for (uint8_t b : {p.r, p.g, p.b, p.a})
+            hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, 1484985234059314552ull);
 }

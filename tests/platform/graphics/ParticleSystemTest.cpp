@@ -452,4 +452,57 @@ TEST_F(ParticleRenderTest, ABigBurstDrawsAsItsParticlesOneAfterAnother)
     EXPECT_EQ(drawnTogether, big.GetPixels32());
 }
 
+// Sprites with clear corners and a clear hole, as the fireworks' pictures
+// have, filtered at every size from a pixel to a quarter of the target and
+// at every place, over the target's edges too: the pixels come out to the
+// byte as they always have (the hash was taken before clear texels were
+// passed over).
+TEST_F(ParticleRenderTest, SpritesWithClearTexelsDrawTheSamePixelsAsEver)
+{
+    constexpr int kBig = 240;
+    RenderTexture big {kBig, kBig};
+    camera.orthographicSize = kBig / 20.0f;
+    camera.targetTexture = &big;
+    camera.backgroundColor = {0.05f, 0.1f, 0.2f, 1};
+    auto ring = std::make_shared<Texture>(16, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const float dx = static_cast<float>(x) - 7.5f, dy = static_cast<float>(y) - 7.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const bool lit = r < 7.6f && r > 2.5f;
+            ring->SetPixel(x, y, lit ? Color32(static_cast<uint8_t>(255 - 12 * x), static_cast<uint8_t>(120 + 8 * y), 200,
+                static_cast<uint8_t>(std::min(255.0f, 60 + 30 * (7.6f - r)))) : Color32(90, 40, 10, 0));
+        }
+    }
+    ring->Apply();
+    auto pointRing = std::make_shared<Texture>(*ring);
+    pointRing->filterMode = FilterMode::Point;
+    pointRing->Apply();
+    int order = 0;
+    for (auto shader : {ParticleAdditiveShader(), ParticleSoftShader()}) {
+        for (auto picture : {ring, pointRing}) {
+            GameObject& burst = engine.CreateObject("Burst");
+            ParticleSystem& system = AddBurst(burst, 0, [](ParticleSystem& s) {
+                s.main.startSize = ParticleRange::Between(0.05f, 7);
+                s.main.startColor = ParticleColor::RandomBetween({1, 0.3f, 0.1f, 1}, {0.2f, 0.8f, 1, 0.7f});
+                s.main.maxParticles = 200;
+                s.shape.shapeType = ParticleShapeType::Circle;
+                s.shape.radius = 13;
+                s.shape.emitFromEdge = false;
+            });
+            auto& renderer = burst.AddComponent<ParticleRenderer>();
+            renderer.material = std::make_shared<Material>(shader);
+            renderer.material->SetTexture("_MainTex", picture);
+            renderer.sortingOrder = order++;
+            system.Emit(150);
+        }
+    }
+    RenderCameras(framebuffer);
+    uint64_t hash = 14695981039346656037ull;
+    for (const Color32& p : big.GetPixels32())
+        for (uint8_t b : {p.r, p.g, p.b, p.a})
+            hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, 16263679144605088437ull);
+}
+
 }
