@@ -354,6 +354,12 @@ struct LineRenderer::Raster {
     static void Splice(Coverage& coverage, Rows rows, const std::vector<Coverage::Run>& runs);
 };
 
+uint64_t LineRenderer::NextRevision()
+{
+    static std::atomic<uint64_t> last {0};
+    return ++last;
+}
+
 void LineRenderer::SetPositionCount(int count)
 {
     if (count < 0) {
@@ -362,7 +368,7 @@ void LineRenderer::SetPositionCount(int count)
         count = 0;
     }
     m_positions.resize(static_cast<size_t>(count));
-    ++m_positionsRevision;
+    m_positionsRevision = NextRevision();
 }
 
 void LineRenderer::SetPosition(int index, Vector3 position)
@@ -373,7 +379,7 @@ void LineRenderer::SetPosition(int index, Vector3 position)
         return;
     }
     m_positions[static_cast<size_t>(index)] = position;
-    ++m_positionsRevision;
+    m_positionsRevision = NextRevision();
 }
 
 Vector3 LineRenderer::GetPosition(int index) const
@@ -390,7 +396,7 @@ void LineRenderer::SetPositions(std::span<const Vector3> positions)
 {
     size_t n = std::min(positions.size(), m_positions.size());
     std::copy(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(n), m_positions.begin());
-    ++m_positionsRevision;
+    m_positionsRevision = NextRevision();
 }
 
 void LineRenderer::SetStartColor(Color color)

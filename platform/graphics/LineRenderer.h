@@ -83,6 +83,13 @@ public:
     const Gradient& colorGradient() const { return m_colorGradient; }
     void SetColorGradient(Gradient gradient);
 
+    // Which state the positions and the colours are in: a value names one
+    // state across every line (a copy keeps it, any change takes a new one),
+    // so equal values mean equal contents, whichever line holds them. 0 is a
+    // new line's: no positions, white all along.
+    uint64_t PositionsRevision() const { return m_positionsRevision; }
+    uint64_t ColorRevision() const { return m_colorRevision; }
+
     // World units across; negative widths draw as 0.
     float startWidth = 0.1f;
     float endWidth = 0.1f;
@@ -246,10 +253,11 @@ private:
 
     Vector3 ToWorld(Vector3 position) const;
     Bounds BoundsNow() const;
+    static uint64_t NextRevision();
     void InvalidateColors()
     {
         m_colorTable.clear();
-        ++m_colorRevision;
+        m_colorRevision = NextRevision();
     }
     // The gradient sampled along the line (made on the first draw after a
     // colour change, so that pixels never walk the keys).

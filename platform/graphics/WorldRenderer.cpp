@@ -125,9 +125,10 @@ void AddOwnInputs(RenderSignature& s, const Renderer& renderer)
     }
     if (typeid(renderer) == typeid(LineRenderer)) {
         const auto& line = static_cast<const LineRenderer&>(renderer);
-        s.AddArray(line.positions());
-        s.AddArray(std::span<const GradientColorKey>(line.colorGradient().colorKeys()));
-        s.AddArray(std::span<const GradientAlphaKey>(line.colorGradient().alphaKeys()));
+        // By revision, not point by point: a glow picture holds hundreds of
+        // finished strokes, hashed every frame.
+        s.Add(line.PositionsRevision());
+        s.Add(line.ColorRevision());
         s.Add(line.startWidth);
         s.Add(line.endWidth);
         s.Add(line.useWorldSpace);

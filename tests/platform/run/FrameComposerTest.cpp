@@ -588,6 +588,12 @@ const InputCase kInputCases[] = {
             s.line->SetPositionCount(3);
             s.line->SetPosition(2, {10, 44, 0});
         }},
+    {"LinePointsReplaced",
+        [](Scene& s) {
+            const Vector3 points[] = {{6, 40, 0}, {40, 12, 0}};
+            s.line->SetPositions(points);
+        }},
+    {"LineGradient", [](Scene& s) { s.line->SetColorGradient(Gradient::Blend({1, 0.5f, 0, 1}, {1, 0, 1, 1})); }},
     {"LineWidth", [](Scene& s) { s.line->endWidth = 6; }},
     {"LineColour", [](Scene& s) { s.line->SetEndColor({1, 0, 0, 1}); }},
     {"LineSpace",
