@@ -8,6 +8,7 @@
 #include "platform/graphics/Texture.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,10 +23,6 @@ constexpr int kLeastRowsPerBand = 8;
 // Bands per thread, so that a thread that finishes early takes another
 // band: the sparks of a frame gather where the bursts are.
 constexpr int kBandsPerThread = 4;
-
-Vector3 Lowest(Vector3 a, Vector3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
-Vector3 Highest(Vector3 a, Vector3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
-
 }
 
 BandLayer::~BandLayer() { ReleaseAll(); }
@@ -114,20 +111,12 @@ void BandLayer::OnDestroy() { ReleaseAll(); }
 
 Bounds BandLayer::bounds() const
 {
-    bool any = false;
-    Bounds all {};
+    std::optional<Bounds> all;
     for (const Held& held : m_held) {
-        if (!held.life.IsAlive())
-            continue;
-        Bounds b = held.renderer->bounds();
-        if (!any) {
-            all = b;
-            any = true;
-        } else {
-            all = Bounds::FromMinMax(Lowest(all.min(), b.min()), Highest(all.max(), b.max()));
-        }
+        if (held.life.IsAlive())
+            all = all ? Bounds::Union(*all, held.renderer->bounds()) : held.renderer->bounds();
     }
-    return any ? all : Renderer::bounds();
+    return all ? *all : Renderer::bounds();
 }
 
 void BandLayer::Render(RenderContext& context) const

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #if defined(__SSE2__)
@@ -118,10 +119,6 @@ void AddOnto(Color32* pixels, const Color32* light, int count)
         p = {add(p.r, l.r), add(p.g, l.g), add(p.b, l.b), add(p.a, l.a)};
     }
 }
-
-Vector3 Lowest(Vector3 a, Vector3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
-Vector3 Highest(Vector3 a, Vector3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
-
 }
 
 LineLayer::~LineLayer() { ReleaseAll(); }
@@ -509,20 +506,12 @@ void LineLayer::Render(RenderContext& context) const
 
 Bounds LineLayer::bounds() const
 {
-    bool any = false;
-    Bounds all {};
+    std::optional<Bounds> all;
     for (const Held& held : m_lines) {
-        if (!held.life.IsAlive())
-            continue;
-        Bounds b = held.line->bounds();
-        if (!any) {
-            all = b;
-            any = true;
-        } else {
-            all = Bounds::FromMinMax(Lowest(all.min(), b.min()), Highest(all.max(), b.max()));
-        }
+        if (held.life.IsAlive())
+            all = all ? Bounds::Union(*all, held.line->bounds()) : held.line->bounds();
     }
-    return any ? all : Renderer::bounds();
+    return all ? *all : Renderer::bounds();
 }
 
 void LineLayer::Describe(DumpFields& out) const

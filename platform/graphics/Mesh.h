@@ -2,6 +2,7 @@
 
 #include "platform/core/Math.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct Bounds {
     Vector3 min() const { return center - size * 0.5f; }
     Vector3 max() const { return center + size * 0.5f; }
     static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, max - min}; }
+    // The smallest box around both.
+    static Bounds Union(const Bounds& a, const Bounds& b)
+    {
+        const Vector3 lo = a.min(), hi = a.max(), blo = b.min(), bhi = b.max();
+        return FromMinMax({std::min(lo.x, blo.x), std::min(lo.y, blo.y), std::min(lo.z, blo.z)},
+            {std::max(hi.x, bhi.x), std::max(hi.y, bhi.y), std::max(hi.z, bhi.z)});
+    }
 };
 
 // Triangles over vertices in the owning object's local space. `uv`, `normals`
