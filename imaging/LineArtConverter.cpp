@@ -365,14 +365,20 @@ std::string LineArtConverter::StyleKey(const LineArtStyle& style)
 ConvertedPage LineArtConverter::Convert(const Texture& page, const LineArtStyle& style, ProgressSpan span,
     WorkerPool* pool)
 {
+    return ConvertAs(page, page.Width(), page.Height(), style, span, pool);
+}
+
+ConvertedPage LineArtConverter::ConvertAs(const Texture& page, int declaredWidth, int declaredHeight,
+    const LineArtStyle& style, ProgressSpan span, WorkerPool* pool)
+{
     ConvertedPage result;
-    if (page.Width() <= 0 || page.Height() <= 0) {
+    if (page.Width() <= 0 || page.Height() <= 0 || declaredWidth <= 0 || declaredHeight <= 0) {
         Debug::Log("Line art: a page of " + std::to_string(page.Width()) + " x " + std::to_string(page.Height())
             + " pixels has nothing to convert");
         return result;
     }
     int width = 0, height = 0;
-    WorkingSize(page.Width(), page.Height(), style, &width, &height);
+    WorkingSize(declaredWidth, declaredHeight, style, &width, &height);
     const int longest = std::max(width, height);
     const float enlarged = std::max(1.0f, static_cast<float>(longest) / static_cast<float>(std::max(page.Width(), page.Height())));
     const float weight = std::max(static_cast<float>(style.minLineWeight), style.lineWeight * static_cast<float>(longest));

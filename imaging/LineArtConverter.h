@@ -82,6 +82,12 @@ class LineArtConverter {
 public:
     [[nodiscard]] static ConvertedPage Convert(const Texture& page, const LineArtStyle& style = {},
         ProgressSpan progress = {}, WorkerPool* pool = nullptr);
+    // The same at the working size of a page of declaredWidth x
+    // declaredHeight pixels, for a page its decoder shrank while reading it:
+    // the shrunk sides are rounded, and the line art must still have the
+    // size WorkingSize promises for the page as its file declares it.
+    [[nodiscard]] static ConvertedPage ConvertAs(const Texture& page, int declaredWidth, int declaredHeight,
+        const LineArtStyle& style = {}, ProgressSpan progress = {}, WorkerPool* pool = nullptr);
 
     // Names the style's settings in a few hex digits, so that line art made
     // with other settings or an older converter is never mistaken for the

@@ -318,7 +318,7 @@ std::unique_ptr<Texture> OwnPages::State::LineArt(const OwnPage& page, Conversio
     if (span.IsCancelled())
         return nullptr;
 
-    ConvertedPage art = LineArtConverter::Convert(*picture, style, span.Part(0.3f, 0.95f), Pool());
+    ConvertedPage art = LineArtConverter::ConvertAs(*picture, page.width, page.height, style, span.Part(0.3f, 0.95f), Pool());
     if (!art.picture)
         return nullptr;
     picture.reset();

@@ -285,6 +285,32 @@ TEST_F(OwnPagesTest, LineArtIsCachedByContentHashAndRebuiltWhenDamaged)
         EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
 }
 
+// A narrow photo turned on its side by its orientation tag, which the JPEG
+// decoder shrinks while reading: its rounded sides must not change the size
+// of the line art, or the cached copy would never be taken as the page's.
+TEST_F(OwnPagesTest, AShrunkJpegPageHasTheLineArtSizeOfItsDeclaredSize)
+{
+    fs::copy_file(std::string(TEST_DATA_DIR) + "/pages/narrow-turned.jpg", Page("narrow.jpg"));
+    LineArtStyle style;
+    style.workingSide = 96;
+    style.smallestSide = 32;
+    OwnPages pages(m_data.Path(), style);
+    std::vector<OwnPage> listed = pages.List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].width, 30) << "turned: the file's rows are 261 pixels long";
+    EXPECT_EQ(listed[0].height, 261);
+    int width = 0, height = 0;
+    LineArtConverter::WorkingSize(listed[0].width, listed[0].height, style, &width, &height);
+
+    std::unique_ptr<Texture> made = pages.LineArt(listed[0]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Width(), width);
+    EXPECT_EQ(made->Height(), height);
+    Debug::ClearLines();
+    ASSERT_NE(pages.LineArt(listed[0]), nullptr);
+    EXPECT_EQ(LinesNaming("is damaged"), 0u) << "the cached copy is taken";
+}
+
 TEST_F(OwnPagesTest, APageChangedSinceItWasListedIsLeftForTheNextListing)
 {
     WriteBytes(Page("cat.png"), PngOf(NumberedPage(100, 100, 1)));
