@@ -26,7 +26,11 @@ void BuildScene(Engine& engine)
     // The sounds are synthesised and the art decoded side by side with the
     // building, which needs neither until the first frame.
     std::future<SoundClipSet> clips = MakeSoundClipsSoon();
+#if !defined(__EMSCRIPTEN__)
+    // A browser page's threads are a fixed set of workers, started with the
+    // page, that must not be spoken for before its first frame.
     Assets::Preload("art");
+#endif
 
     GameObject& events = engine.CreateObject("EventSystem");
     EventSystem& eventSystem = events.AddComponent<EventSystem>();

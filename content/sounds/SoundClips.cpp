@@ -275,8 +275,10 @@ SoundClipSet MakeSoundClips()
 
 std::future<SoundClipSet> MakeSoundClipsSoon()
 {
-    // A browser page without threads makes them when they are first asked for.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A browser page makes them when they are first asked for: its threads
+    // are a fixed set of workers started with the page, spoken for by the
+    // worker pool and the gallery's decoder.
+#if defined(__EMSCRIPTEN__)
     constexpr std::launch launch = std::launch::deferred;
 #else
     constexpr std::launch launch = std::launch::async;
