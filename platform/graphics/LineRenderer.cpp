@@ -618,13 +618,7 @@ void LineRenderer::ShadeRows(const RenderContext& context, int first, int end) c
     Color32* pixels = context.target.Pixels().data();
     SpanInput input {*material, 0, 0, 1, {}, {}, Color::White(), context.time, width, height};
     m_coverage.ForEachRunIn({first, end - 1}, [&](const Coverage::Run& run) {
-        input.x0 = run.x0;
-        input.y = run.y;
-        input.count = run.count;
-        input.uv0 = run.uv0;
-        input.uvStep = run.uvStep;
-        input.vertexColor = colors[run.color];
-        input.vertexColor.a *= run.coverage;
+        AimAt(input, run, colors);
         m_pass(input, pixels + static_cast<size_t>(run.x0) + static_cast<size_t>(run.y) * static_cast<size_t>(width));
     });
 }

@@ -251,6 +251,17 @@ private:
         Bounds bounds;
     };
 
+    // Points a pass's input at one run of the coverage, in its colour.
+    static void AimAt(SpanInput& input, const Coverage::Run& run, const Color* colors)
+    {
+        input.x0 = run.x0;
+        input.y = run.y;
+        input.count = run.count;
+        input.uv0 = run.uv0;
+        input.uvStep = run.uvStep;
+        input.vertexColor = colors[run.color];
+        input.vertexColor.a *= run.coverage;
+    }
     Vector3 ToWorld(Vector3 position) const;
     Bounds BoundsNow() const;
     static uint64_t NextRevision();
@@ -292,13 +303,7 @@ private:
         SpanInput input {*look.material, 0, 0, 1, {}, {}, Color::White(), time, width, height};
         forEachRun([&](const Coverage::Run& run) {
             light.assign(static_cast<size_t>(run.count), Color32 {0, 0, 0, 0});
-            input.x0 = run.x0;
-            input.y = run.y;
-            input.count = run.count;
-            input.uv0 = run.uv0;
-            input.uvStep = run.uvStep;
-            input.vertexColor = colors[run.color];
-            input.vertexColor.a *= run.coverage;
+            AimAt(input, run, colors.data());
             look.pass(input, light.data());
             sink(run, light.data());
         });
